@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace loftbar {
+
+// Result values of a shell start, with the meanings the old loader gave them.
+// 32 or more means the program was started.
+namespace ExecResultValue {
+inline constexpr std::uint16_t OutOfMemoryOrCorrupt = 0;
+inline constexpr std::uint16_t FileNotFound = 2;
+inline constexpr std::uint16_t PathNotFound = 3;
+inline constexpr std::uint16_t AccessDenied = 5;
+inline constexpr std::uint16_t NotEnoughMemory = 8;
+inline constexpr std::uint16_t InvalidExecutable = 11;
+inline constexpr std::uint16_t NoAssociation = 31;
+inline constexpr std::uint16_t Started = 33;
+} // namespace ExecResultValue
+
+// Starts programs and documents for the launchers. Implementations never run
+// a shell: text is split into words and handed to the program as they are.
+class ProcessStarter
+{
+public:
+    virtual ~ProcessStarter() = default;
+
+    // Opens `file` (a program, or a document or folder through its default
+    // application) with `params`, split into words. Returns a result value.
+    virtual std::uint16_t shellExecute(std::string_view file, std::string_view params) = 0;
+
+    // Starts a whole command line (program and arguments). Failures are silent.
+    virtual void winExec(std::string_view commandLine) = 0;
+};
+
+} // namespace loftbar
