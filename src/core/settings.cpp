@@ -1,0 +1,158 @@
+#include "core/settings.h"
+
+#include "core/profile.h"
+#include "core/text.h"
+
+#include <fstream>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace loftbar {
+
+namespace {
+
+// One row of the settings table; `field` picks the record member it fills.
+struct SettingRow
+{
+    std::string_view section;
+    std::string key;
+    std::int32_t defaultNumber = 0;
+    std::string_view defaultText;
+    std::size_t limit = MaxTextLength;
+    std::function<void(TBarSettings&, const ProfileReader&, const SettingRow&)> assign;
+};
+
+template <typename Member> auto flagField(Member member)
+{
+    return [member](TBarSettings& s, const ProfileReader& p, const SettingRow& row) {
+        s.*member = p.readBool(row.section, row.key, row.defaultNumber != 0);
+    };
+}
+
+template <typename Member> auto numberField(Member member)
+{
+    return [member](TBarSettings& s, const ProfileReader& p, const SettingRow& row) {
+        s.*member = p.readInteger(row.section, row.key, row.defaultNumber);
+    };
+}
+
+auto textField(std::function<std::string&(TBarSettings&)> field)
+{
+    return [field](TBarSettings& s, const ProfileReader& p, const SettingRow& row) {
+        std::string& target = field(s);
+        target = p.readText(row.section, row.key, row.defaultText);
+        cutToCharacters(target, row.limit);
+    };
+}
+
+const std::vector<SettingRow>& settingsTable()
+{
+    static const std::vector<SettingRow> table = [] {
+        std::vector<SettingRow> rows;
+        rows.push_back({"Fonts", "Show", 0, {}, 0, flagField(&TBarSettings::FontsShow)});
+        rows.push_back({"Position", "Left", 50, {}, 0, numberField(&TBarSettings::Left)});
+        rows.push_back({"Position", "top", 1, {}, 0, numberField(&TBarSettings::Top)});
+        rows.push_back({"Position", "Moveable", 0, {}, 0, flagField(&TBarSettings::Moveable)});
+        rows.push_back({"Fonts", "sample", 0, "AaBbEe10CcNn", MaxTextLength,
+                        textField([](TBarSettings& s) -> std::string& { return s.FontsSample; })});
+        for (std::size_t i = 0; i < 10; ++i) {
+            rows.push_back(
+                {"RunFirst",
+                 "Run" + std::to_string(i),
+                 0,
+                 {},
+                 MaxTextLength,
+                 textField([i](TBarSettings& s) -> std::string& { return s.RunFirst[i]; })});
+        }
+        for (std::size_t k = 1; k <= 16; ++k) {
+            rows.push_back(
+                {"Usermenu",
+                 "command" + std::to_string(k),
+                 0,
+                 {},
+                 MaxTextLength,
+                 textField([k](TBarSettings& s) -> std::string& { return s.UserCommand[k - 1]; })});
+            rows.push_back(
+                {"Usermenu",
+                 "caption" + std::to_string(k),
+                 0,
+                 {},
+                 MaxCaptionLength,
+                 textField([k](TBarSettings& s) -> std::string& { return s.UserCaption[k - 1]; })});
+        }
+        return rows;
+    }();
+    return table;
+}
+
+std::vector<ProfileKey> wantedKeys()
+{
+    std::vector<ProfileKey> keys;
+    for (const auto& row : settingsTable())
+        keys.push_back({row.section, row.key});
+    return keys;
+}
+
+} // namespace
+
+std::filesystem::path besideProgramSettingsFile(const std::filesystem::path& programFile)
+{
+    const std::string name = programFile.filename().string();
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0 && name.size() - dot == 4) {
+        auto path = programFile;
+        return path.replace_filename(name.substr(0, dot + 1) + "ini");
+    }
+    auto path = programFile;
+    return path.replace_filename(name + ".ini");
+}
+
+std::filesystem::path SettingsFileName(const SettingsLocation& location)
+{
+    const auto beside = besideProgramSettingsFile(location.programFile);
+    std::error_code error;
+    if (std::filesystem::exists(beside, error))
+        return beside;
+
+    std::filesystem::path configHome = location.xdgConfigHome;
+    // The base directory rules ignore a relative value.
+    if (configHome.empty() || configHome.is_relative())
+        configHome = std::filesystem::path(location.home) / ".config";
+    return configHome / "loftbar" / "loftbar.ini";
+}
+
+std::string readProfileFile(const std::filesystem::path& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return {};
+    const auto size = std::filesystem::file_size(path, error);
+    if (error)
+        return {};
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {};
+    std::string content(static_cast<std::size_t>(size), '\0');
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
+    // A file that shrank while it was read keeps only what was there.
+    content.resize(static_cast<std::size_t>(in.gcount()));
+    return content;
+}
+
+void LoadSettings(TBarSettings& settings, const ProfileReader& profile)
+{
+    for (const auto& row : settingsTable())
+        row.assign(settings, profile, row);
+}
+
+TBarSettings LoadSettings(const std::filesystem::path& path)
+{
+    const auto keys = wantedKeys();
+    const ProfileReader profile(readProfileFile(path), keys);
+    TBarSettings settings;
+    LoadSettings(settings, profile);
+    return settings;
+}
+
+} // namespace loftbar

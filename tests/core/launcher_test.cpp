@@ -1,0 +1,104 @@
+#include "case_name.h"
+#include "core/execute_errors.h"
+#include "core/launcher.h"
+#include "fakes.h"
+
+#include <gtest/gtest.h>
+
+namespace loftbar {
+namespace {
+
+using testing_support::RecordingErrorBox;
+using testing_support::RecordingStarter;
+
+struct SplitCase
+{
+    const char* name;
+    const char* text;
+    const char* program;
+    const char* params;
+};
+
+class FirstBlankSplit : public testing::TestWithParam<SplitCase>
+{
+};
+
+TEST_P(FirstBlankSplit, FillsTheBuffers)
+{
+    RecordingStarter starter;
+    RecordingErrorBox box;
+    Launcher launcher(starter, box);
+    launcher.RunCommandLine(GetParam().text);
+    EXPECT_EQ(launcher.ExecFileName, GetParam().program);
+    EXPECT_EQ(launcher.ExecParams, GetParam().params);
+    ASSERT_EQ(starter.shellCalls.size(), 1u);
+    EXPECT_EQ(starter.shellCalls[0].file, GetParam().program);
+    EXPECT_EQ(starter.shellCalls[0].params, GetParam().params);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FirstBlankSplit,
+    testing::Values(SplitCase{"programAndFile", "mousepad readme.txt", "mousepad", "readme.txt"},
+                    SplitCase{"noBlank", "calc.exe", "calc.exe", ""},
+                    SplitCase{"twoBlanks", "edit  a b ", "edit", " a b "},
+                    SplitCase{"leadingBlank", " x y", "", "x y"}, SplitCase{"empty", "", "", ""},
+                    SplitCase{"tabDoesNotSeparate", "a\tb c", "a\tb", "c"},
+                    SplitCase{"quotesAreNotSpecial", "\"my prog\" x", "\"my", "prog\" x"}),
+    testing_support::CaseName());
+
+TEST(ExecuteFile, ReportsFailuresOnly)
+{
+    struct Case
+    {
+        std::uint16_t result;
+        const char* shown; // nullptr: no box
+    };
+    const Case cases[] = {
+        {2, "File was not found."},
+        {0, "System was out of memory, executable file was corrupt, or relocations were invalid."},
+        {31, "No application is associated with the file."},
+        {32, nullptr},
+        {33, nullptr},
+        {65535, nullptr},
+    };
+    for (const auto& c : cases) {
+        RecordingStarter starter;
+        starter.result = c.result;
+        RecordingErrorBox box;
+        Launcher launcher(starter, box);
+        launcher.ExecFileName = "prog";
+        EXPECT_EQ(launcher.ExecuteFile(), c.result);
+        EXPECT_EQ(launcher.ExecResult, c.result);
+        if (c.shown) {
+            EXPECT_EQ(box.shown, std::vector<std::string>{c.shown}) << c.result;
+        } else {
+            EXPECT_TRUE(box.shown.empty()) << c.result;
+        }
+    }
+}
+
+TEST(ExecuteFile, EveryFailureValueHasAText)
+{
+    for (std::uint16_t value = 0; value < 32; ++value)
+        EXPECT_FALSE(executeErrorText(value).empty()) << value;
+    EXPECT_EQ(executeErrorText(3), "Path was not found.");
+    EXPECT_EQ(executeErrorText(21), "Application requires 32-bit extensions.");
+}
+
+TEST(StartDirect, HandsTheWholeLineOverAndReportsNothing)
+{
+    RecordingStarter starter;
+    starter.result = 2;
+    RecordingErrorBox box;
+    Launcher launcher(starter, box);
+    launcher.StartDirect("");
+    launcher.StartDirect("xterm -e top ");
+    launcher.StartDirect(std::string(300, 'a'));
+    EXPECT_EQ(starter.directStarts,
+              (std::vector<std::string>{"", "xterm -e top ", std::string(255, 'a')}));
+    EXPECT_TRUE(box.shown.empty());
+    EXPECT_TRUE(starter.shellCalls.empty());
+}
+
+} // namespace
+} // namespace loftbar

@@ -1,0 +1,191 @@
+#include "case_name.h"
+#include "core/settings.h"
+#include "temp_folder.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace loftbar {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing_support::TempFolder;
+
+TBarSettings fromText(const std::string& content)
+{
+    const TempFolder folder;
+    return LoadSettings(folder.write("loftbar.ini", content));
+}
+
+void expectDefaults(const TBarSettings& s)
+{
+    const TBarSettings defaults;
+    EXPECT_FALSE(s.FontsShow);
+    EXPECT_FALSE(s.Moveable);
+    EXPECT_EQ(s.Left, 50);
+    EXPECT_EQ(s.Top, 1);
+    EXPECT_EQ(s.FontsSample, "AaBbEe10CcNn");
+    EXPECT_EQ(s.RunFirst, defaults.RunFirst);
+    EXPECT_EQ(s.UserCommand, defaults.UserCommand);
+    EXPECT_EQ(s.UserCaption, defaults.UserCaption);
+    for (const auto& text : s.RunFirst)
+        EXPECT_TRUE(text.empty());
+}
+
+TEST(Settings, MissingFileGivesDefaults)
+{
+    const TempFolder folder;
+    expectDefaults(LoadSettings(folder.path() / "absent.ini"));
+}
+
+struct FieldCase
+{
+    const char* name;
+    const char* file;
+    std::function<void(const TBarSettings&)> check;
+};
+
+class SettingsFields : public testing::TestWithParam<FieldCase>
+{
+};
+
+TEST_P(SettingsFields, Load)
+{
+    GetParam().check(fromText(GetParam().file));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsFields,
+    testing::Values(
+        FieldCase{"left0x", "[Position]\nLeft=0x1F", [](auto& s) { EXPECT_EQ(s.Left, 31); }},
+        FieldCase{"left0X", "[Position]\nLeft=0X1f", [](auto& s) { EXPECT_EQ(s.Left, 31); }},
+        FieldCase{"leftDollar", "[Position]\nLeft=$1F", [](auto& s) { EXPECT_EQ(s.Left, 31); }},
+        FieldCase{"left0xAlone", "[Position]\nLeft=0x", [](auto& s) { EXPECT_EQ(s.Left, 50); }},
+        FieldCase{"leftUnit", "[Position]\nLeft=12px", [](auto& s) { EXPECT_EQ(s.Left, 50); }},
+        FieldCase{"leftNegative", "[Position]\nLeft=-5", [](auto& s) { EXPECT_EQ(s.Left, -5); }},
+        FieldCase{"topLowerCaseKey", "[Position]\ntop=700", [](auto& s) { EXPECT_EQ(s.Top, 700); }},
+        FieldCase{"moveableYes", "[Position]\nMoveable=yes",
+                  [](auto& s) { EXPECT_FALSE(s.Moveable); }},
+        FieldCase{"moveableTwo", "[Position]\nMoveable=2",
+                  [](auto& s) { EXPECT_TRUE(s.Moveable); }},
+        FieldCase{"moveableMinusOne", "[Position]\nMoveable=-1",
+                  [](auto& s) { EXPECT_TRUE(s.Moveable); }},
+        FieldCase{"moveableHexZero", "[Position]\nMoveable=0x0",
+                  [](auto& s) { EXPECT_FALSE(s.Moveable); }},
+        FieldCase{"fontsShow", "[Fonts]\nShow=1", [](auto& s) { EXPECT_TRUE(s.FontsShow); }},
+        FieldCase{"sampleEmpty", "[Fonts]\nsample=", [](auto& s) { EXPECT_EQ(s.FontsSample, ""); }},
+        FieldCase{"runFirstByIndex", "[RunFirst]\nRun0=a\nRun9=j",
+                  [](auto& s) {
+                      EXPECT_EQ(s.RunFirst[0], "a");
+                      EXPECT_EQ(s.RunFirst[9], "j");
+                      EXPECT_EQ(s.RunFirst[5], "");
+                  }},
+        FieldCase{"userMenuPairs", "[Usermenu]\ncommand1=xterm\ncaption1=Terminal\ncommand16=x",
+                  [](auto& s) {
+                      EXPECT_EQ(s.UserCommand[0], "xterm");
+                      EXPECT_EQ(s.UserCaption[0], "Terminal");
+                      EXPECT_EQ(s.UserCommand[15], "x");
+                  }}),
+    testing_support::CaseName());
+
+TEST(Settings, LongValuesAreCut)
+{
+    const auto s = fromText("[Usermenu]\ncaption3=" + std::string(40, 'c') +
+                            "\ncommand3=" + std::string(300, 'k') + "\n");
+    EXPECT_EQ(s.UserCaption[2], std::string(32, 'c'));
+    EXPECT_EQ(s.UserCommand[2], std::string(255, 'k'));
+}
+
+TEST(Settings, BadInputGivesDefaultsForWhatCannotBeRead)
+{
+    const TempFolder folder;
+    fs::create_directory(folder.path() / "folder.ini");
+    expectDefaults(LoadSettings(folder.path() / "folder.ini"));
+
+    std::string garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage += static_cast<char>((i * 7919) % 256);
+    expectDefaults(fromText(garbage));
+
+    // A million-character line and NUL bytes do not hide the keys around them.
+    auto s = fromText("[Position]\nLeft=7\n" + std::string(1'000'000, 'z') + "\n" +
+                      std::string("top=\0\0\n", 7) + "[Fonts]\nsample=\0x\n");
+    EXPECT_EQ(s.Left, 7);
+    EXPECT_EQ(s.Top, 1);
+    EXPECT_EQ(s.FontsSample, "");
+}
+
+TEST(Settings, HundredMegabyteFileIsRead)
+{
+    const TempFolder folder;
+    const auto file = folder.path() / "big.ini";
+    {
+        std::ofstream out(file, std::ios::binary);
+        const std::string line = "[Noise]\nkey=" + std::string(1000, 'n') + "\n";
+        for (int i = 0; i < 100 * 1024; ++i)
+            out << line;
+        out << "[Position]\nLeft=123\n";
+    }
+    EXPECT_GT(fs::file_size(file), 100u * 1000 * 1024);
+    EXPECT_EQ(LoadSettings(file).Left, 123);
+}
+
+TEST(Settings, FileIsNeverWritten)
+{
+    const TempFolder folder;
+    const auto file = folder.write("loftbar.ini", "[Position]\nLeft=5\n");
+    const auto before = fs::last_write_time(file);
+    auto s = LoadSettings(file);
+    s.Left = 99;
+    EXPECT_EQ(fs::last_write_time(file), before);
+    EXPECT_EQ(fs::file_size(file), 18u);
+}
+
+struct NameCase
+{
+    const char* name;
+    const char* program;
+    const char* settings;
+};
+
+class SettingsBesideProgram : public testing::TestWithParam<NameCase>
+{
+};
+
+TEST_P(SettingsBesideProgram, Name)
+{
+    EXPECT_EQ(besideProgramSettingsFile(GetParam().program), fs::path(GetParam().settings));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsBesideProgram,
+    testing::Values(NameCase{"noExtension", "/opt/loftbar/loftbar", "/opt/loftbar/loftbar.ini"},
+                    NameCase{"threeLetterExtension", "/w/LOFTBAR.EXE", "/w/LOFTBAR.ini"},
+                    NameCase{"shortExtension", "/w/loftbar.sh", "/w/loftbar.sh.ini"},
+                    NameCase{"dotInFolderOnly", "/w/v1.2/loftbar", "/w/v1.2/loftbar.ini"},
+                    NameCase{"hiddenName", "/w/.bar", "/w/.bar.ini"}),
+    testing_support::CaseName());
+
+TEST(SettingsFileName, BesideProgramFirstThenXdgConfig)
+{
+    const TempFolder folder;
+    const auto program = folder.path() / "loftbar";
+    const SettingsLocation location{program, (folder.path() / "config").string(), "/home/u"};
+
+    EXPECT_EQ(SettingsFileName(location), folder.path() / "config" / "loftbar" / "loftbar.ini");
+
+    SettingsLocation noXdg = location;
+    noXdg.xdgConfigHome = "";
+    EXPECT_EQ(SettingsFileName(noXdg), fs::path("/home/u/.config/loftbar/loftbar.ini"));
+    noXdg.xdgConfigHome = "relative/dir";
+    EXPECT_EQ(SettingsFileName(noXdg), fs::path("/home/u/.config/loftbar/loftbar.ini"));
+
+    folder.write("loftbar.ini", "");
+    EXPECT_EQ(SettingsFileName(location), folder.path() / "loftbar.ini");
+}
+
+} // namespace
+} // namespace loftbar

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace loftbar {
+
+class ProcessStarter;
+
+// Shows the "Execute error" box for a failed start, owned by the active window.
+class ExecuteErrorBox
+{
+public:
+    virtual ~ExecuteErrorBox() = default;
+    virtual void showExecuteError(std::string_view text) = 0;
+};
+
+struct CommandSplit
+{
+    std::string program;
+    std::string params;
+};
+
+// Splits at the first blank only: the program is what comes before it, the
+// parameters everything after it, unchanged. Tabs do not separate.
+CommandSplit splitAtFirstBlank(std::string_view text);
+
+// The three ways of starting a program, with the shared launch buffers.
+class Launcher
+{
+public:
+    Launcher(ProcessStarter& starter, ExecuteErrorBox& errorBox);
+
+    // Splits `text` at the first blank into ExecFileName and ExecParams and
+    // runs ExecuteFile; its result is not used.
+    void RunCommandLine(std::string_view text);
+
+    // Starts ExecFileName with ExecParams; a result below 32 is shown in the
+    // "Execute error" box. Stores the result in ExecResult and returns it.
+    std::uint16_t ExecuteFile();
+
+    // Starts a whole command line and reports nothing, whatever happens.
+    void StartDirect(std::string_view text);
+
+    std::string ExecFileName;
+    std::string ExecParams;
+    std::uint16_t ExecResult = 0;
+
+private:
+    ProcessStarter& m_starter;
+    ExecuteErrorBox& m_errorBox;
+};
+
+} // namespace loftbar

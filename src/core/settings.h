@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace loftbar {
+
+class ProfileReader;
+
+// The one settings record, filled once at start and never written back.
+// `Left` and `Top` hold the bar's current top-left corner once it is placed.
+struct TBarSettings
+{
+    bool FontsShow = false;
+    bool Moveable = false;
+    std::int32_t Left = 50;
+    std::int32_t Top = 1;
+    std::string FontsSample = "AaBbEe10CcNn";
+    std::array<std::string, 10> RunFirst;
+    // User-menu entry k (1 to 16) is at index k - 1.
+    std::array<std::string, 16> UserCommand;
+    std::array<std::string, 16> UserCaption;
+};
+
+// Where the settings live: the program file's name with its three-letter
+// extension replaced by "ini" (".ini" appended when it has none), beside the
+// program; when nothing lies there, $XDG_CONFIG_HOME/loftbar/loftbar.ini.
+struct SettingsLocation
+{
+    std::filesystem::path programFile;
+    std::string xdgConfigHome; // empty when unset
+    std::string home;          // empty when unset
+};
+std::filesystem::path besideProgramSettingsFile(const std::filesystem::path& programFile);
+std::filesystem::path SettingsFileName(const SettingsLocation& location);
+
+// Fills the record from a profile; what is missing or unreadable keeps its
+// default.
+void LoadSettings(TBarSettings& settings, const ProfileReader& profile);
+
+// Reads the file at `path`; a file that cannot be read gives the defaults.
+TBarSettings LoadSettings(const std::filesystem::path& path);
+
+// The whole content of a regular file, or "" when it is missing, not a
+// regular file or unreadable. Never reads more than the file's size.
+std::string readProfileFile(const std::filesystem::path& path);
+
+} // namespace loftbar

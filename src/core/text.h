@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace loftbar {
+
+// Texts are UTF-8 in memory. Limits count characters (code points), so a cut
+// never splits a character in half.
+
+bool isValidUtf8(std::string_view bytes);
+
+// Decodes Windows-1252 bytes; the five unassigned bytes become U+FFFD.
+std::string windows1252ToUtf8(std::string_view bytes);
+
+// The first `maxCharacters` characters of a UTF-8 text.
+std::string_view firstCharacters(std::string_view text, std::size_t maxCharacters);
+
+// Cuts `text` to at most `maxCharacters` characters, in place.
+void cutToCharacters(std::string& text, std::size_t maxCharacters);
+
+// Limits of the old fixed text buffers, kept as character counts.
+inline constexpr std::size_t MaxTextLength = 255;
+inline constexpr std::size_t MaxCaptionLength = 32;
+
+} // namespace loftbar
