@@ -1,1 +1,111 @@
-int main() { return 0; }
+// Quilmark Loftbar: the start-up sequence, in order.
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/command_line.h"
+#include "core/launcher.h"
+#include "core/settings.h"
+#include "platform/instance_lock.h"
+#include "platform/keyboard_repeat.h"
+#include "platform/process_launcher.h"
+#include "platform/program_file.h"
+#include "platform/window_identity.h"
+#include "platform/x11_display.h"
+#include "ui/application.h"
+#include "ui/bigbtn.h"
+#include "ui/calenu.h"
+#include "ui/fontu.h"
+#include "ui/message_boxes.h"
+#include "ui/smallb.h"
+
+using namespace loftbar;
+
+namespace {
+
+void warn(const std::string& text)
+{
+    std::fprintf(stderr, "loftbar: %s\n", text.c_str());
+}
+
+bool runsOnX11()
+{
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    return platform && std::string_view(platform).starts_with("xcb");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The bar and the run dialog are laid out in pixels.
+    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    // X11 also under Wayland (through XWayland), unless the user chose.
+    setenv("QT_QPA_PLATFORM", "xcb", 0);
+    if (runsOnX11()) {
+        std::string whyNot;
+        if (!x11DisplayAvailable(whyNot)) {
+            warn(whyNot);
+            return 1;
+        }
+    }
+
+    // The command line is the program's own: Qt must not take options from it.
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    int qtArgc = 1;
+
+    TBarSettings settings = LoadSettings(SettingsFileName(currentSettingsLocation()));
+
+    LoftbarApplication app(qtArgc, argv);
+
+    const InstanceLock lock(currentDisplayName());
+    if (lock.anotherInstanceRunning()) {
+        showOneInstanceMessage();
+        return 2;
+    }
+    if (!lock.held())
+        warn("running without the single-instance check: " + lock.error());
+
+    app.setTitle(QStringLiteral("Quilmark Loftbar"));
+    app.setHelpFile(QString::fromStdString((programFile().parent_path() / "loftbar.html").string()));
+
+    X11WindowIdentity identity;
+    PosixProcessStarter starter;
+    QtExecuteErrorBox errorBox;
+    Launcher launcher(starter, errorBox);
+
+    Tsmalf smalf(settings, &identity);
+    Tbigf bigf(&identity);
+    Tfform fform(&identity);
+    Tcalfrm calfrm(&identity);
+    QObject::connect(&app, &LoftbarApplication::titleChanged, &smalf,
+                     &Tsmalf::setApplicationTitle);
+    smalf.setApplicationTitle(app.title());
+
+    smalf.setFixedHeight(17);
+    smalf.setFixedWidth(110);
+
+    if (runsOnX11()) {
+        // 30 characters a second after 250 ms, the fastest a PC keyboard types.
+        const std::string failure = setKeyboardAutoRepeat(250, 33);
+        if (!failure.empty())
+            warn(failure);
+    }
+
+    const bool quitAfterList = actOnCommandLine(joinArguments(arguments), settings, launcher);
+
+    app.showHints();
+
+    smalf.show();
+    if (quitAfterList) {
+        // Queued, as a quit asked before the loop runs is ignored; exit()
+        // rather than quit(), which would first close the bar and ask about
+        // ending the session.
+        QTimer::singleShot(0, &app, [&app] { app.exit(0); });
+    }
+    app.exec();
+    return 0;
+}

@@ -1,0 +1,36 @@
+#include "platform/keyboard_repeat.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <memory>
+
+namespace loftbar {
+
+namespace {
+
+struct DisplayCloser
+{
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+
+} // namespace
+
+std::string setKeyboardAutoRepeat(unsigned delayMs, unsigned intervalMs)
+{
+    const std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    if (!display)
+        return "keyboard auto-repeat not set: no X display";
+    int opcode = 0;
+    int event = 0;
+    int error = 0;
+    int major = XkbMajorVersion;
+    int minor = XkbMinorVersion;
+    if (!XkbQueryExtension(display.get(), &opcode, &event, &error, &major, &minor))
+        return "keyboard auto-repeat not set: the X display has no XKB extension";
+    if (!XkbSetAutoRepeatRate(display.get(), XkbUseCoreKbd, delayMs, intervalMs))
+        return "keyboard auto-repeat not set: the X server refused the XKB request";
+    XSync(display.get(), False);
+    return {};
+}
+
+} // namespace loftbar

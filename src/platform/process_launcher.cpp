@@ -1,0 +1,534 @@
+#include "platform/process_launcher.h"
+
+#include "core/command_words.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace loftbar {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Owns one file descriptor and closes it.
+class UniqueFd
+{
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : m_fd(fd) {}
+    ~UniqueFd() { reset(); }
+    UniqueFd(UniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int get() const { return m_fd; }
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// Owns an initialised posix_spawn_file_actions_t (kept on the heap, since
+// POSIX does not promise that the object may be copied byte by byte).
+class SpawnFileActions
+{
+public:
+    // Errno of the initialisation, 0 when it worked.
+    int init()
+    {
+        auto actions = std::make_unique<posix_spawn_file_actions_t>();
+        if (const int error = posix_spawn_file_actions_init(actions.get()))
+            return error;
+        m_actions.reset(actions.release());
+        return 0;
+    }
+    posix_spawn_file_actions_t* get() const { return m_actions.get(); }
+
+private:
+    struct Destroy
+    {
+        void operator()(posix_spawn_file_actions_t* actions) const
+        {
+            posix_spawn_file_actions_destroy(actions);
+            delete actions;
+        }
+    };
+    std::unique_ptr<posix_spawn_file_actions_t, Destroy> m_actions;
+};
+
+// Owns an initialised posix_spawnattr_t.
+class SpawnAttributes
+{
+public:
+    int init()
+    {
+        auto attributes = std::make_unique<posix_spawnattr_t>();
+        if (const int error = posix_spawnattr_init(attributes.get()))
+            return error;
+        m_attributes.reset(attributes.release());
+        return 0;
+    }
+    posix_spawnattr_t* get() const { return m_attributes.get(); }
+
+private:
+    struct Destroy
+    {
+        void operator()(posix_spawnattr_t* attributes) const
+        {
+            posix_spawnattr_destroy(attributes);
+            delete attributes;
+        }
+    };
+    std::unique_ptr<posix_spawnattr_t, Destroy> m_attributes;
+};
+
+// Builds the file actions of every start: stdin and stderr on /dev/null,
+// stdout on /dev/null or on `stdoutFd`, every other descriptor closed.
+int prepareFileActions(SpawnFileActions& actions, int stdoutFd)
+{
+    if (const int error = actions.init())
+        return error;
+    posix_spawn_file_actions_t* fa = actions.get();
+    if (const int error = posix_spawn_file_actions_addopen(fa, 0, "/dev/null", O_RDONLY, 0))
+        return error;
+    if (stdoutFd >= 0) {
+        if (const int error = posix_spawn_file_actions_adddup2(fa, stdoutFd, 1))
+            return error;
+    } else if (const int error = posix_spawn_file_actions_addopen(fa, 1, "/dev/null", O_WRONLY, 0)) {
+        return error;
+    }
+    if (const int error = posix_spawn_file_actions_addopen(fa, 2, "/dev/null", O_WRONLY, 0))
+        return error;
+    return posix_spawn_file_actions_addclosefrom_np(fa, 3);
+}
+
+// New session, empty signal mask, every catchable signal at its default.
+int prepareAttributes(SpawnAttributes& attributes)
+{
+    if (const int error = attributes.init())
+        return error;
+    posix_spawnattr_t* attr = attributes.get();
+    sigset_t mask;
+    sigemptyset(&mask);
+    if (const int error = posix_spawnattr_setsigmask(attr, &mask))
+        return error;
+    // Every signal, glibc's two internal ones (32, 33) included: sigfillset
+    // leaves those out, and glibc's child then sets them to SIG_IGN, which
+    // the new program would inherit. Setting every bit of the set by hand
+    // makes the child set them to SIG_DFL like all others. Safe: the child
+    // is a process of its own that no thread of ours signals.
+    sigset_t defaults;
+    std::memset(&defaults, 0xff, sizeof defaults);
+    sigdelset(&defaults, SIGKILL);
+    sigdelset(&defaults, SIGSTOP);
+    if (const int error = posix_spawnattr_setsigdefault(attr, &defaults))
+        return error;
+    const short flags = POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    return posix_spawnattr_setflags(attr, flags);
+}
+
+struct Spawned
+{
+    int error = 0; // errno of the start (exec errors included), 0 on success
+    pid_t pid = -1;
+};
+
+// Starts `program` with the argument vector `args` (args[0] included).
+// `searchPath`: posix_spawnp (PATH search for a name without '/'), else
+// posix_spawn with `program` as the path. glibc's posix_spawn and
+// posix_spawnp never retry an ENOEXEC file with /bin/sh.
+Spawned spawnProcess(const std::string& program, bool searchPath,
+                     const std::vector<std::string>& args, int stdoutFd = -1)
+{
+    Spawned result;
+    SpawnFileActions actions;
+    if ((result.error = prepareFileActions(actions, stdoutFd)))
+        return result;
+    SpawnAttributes attributes;
+    if ((result.error = prepareAttributes(attributes)))
+        return result;
+
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (const auto& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int error = searchPath ? posix_spawnp(&pid, program.c_str(), actions.get(),
+                                                attributes.get(), argv.data(), environ)
+                                 : posix_spawn(&pid, program.c_str(), actions.get(),
+                                               attributes.get(), argv.data(), environ);
+    result.error = error;
+    if (error == 0)
+        result.pid = pid;
+    return result;
+}
+
+void waitForChild(pid_t pid)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) == -1 && errno == EINTR) {
+    }
+}
+
+// Reaps `pid` (and only it) on a detached thread, so that no zombie stays
+// and the caller goes on at once.
+void reapInBackground(pid_t pid)
+{
+    try {
+        std::thread([pid] { waitForChild(pid); }).detach();
+    } catch (const std::system_error&) {
+        // No thread could be made: the child runs on and stays a zombie
+        // after it ends, which is better than waiting for it here.
+    }
+}
+
+// Starts a program detached: a new session, reaped in the background.
+int startDetached(const std::string& program, bool searchPath,
+                  const std::vector<std::string>& args)
+{
+    const Spawned spawned = spawnProcess(program, searchPath, args);
+    if (spawned.error == 0)
+        reapInBackground(spawned.pid);
+    return spawned.error;
+}
+
+int millisecondsUntil(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0)
+        return 0;
+    // Round up so a poll never returns just before the deadline over and over.
+    return static_cast<int>(left.count()) + 1;
+}
+
+// Kills the child's whole process group (it leads its own session) and
+// reaps the child.
+void killAndReap(pid_t pid)
+{
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    waitForChild(pid);
+}
+
+std::string trimmed(std::string_view text)
+{
+    const auto isSpace = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isSpace(text[begin]))
+        ++begin;
+    while (end > begin && isSpace(text[end - 1]))
+        --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+// Runs `args` (searched in PATH, never through a shell) and returns the
+// first line of its standard output, trimmed, when it exits with status 0
+// before `deadline`. At the deadline the child's process group is killed.
+std::optional<std::string> captureFirstLine(const std::vector<std::string>& args,
+                                            Clock::time_point deadline)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return std::nullopt;
+    UniqueFd readEnd(fds[0]);
+    UniqueFd writeEnd(fds[1]);
+
+    const Spawned spawned = spawnProcess(args.front(), true, args, writeEnd.get());
+    writeEnd.reset();
+    if (spawned.error != 0)
+        return std::nullopt;
+
+    constexpr std::size_t maxOutput = 64 * 1024;
+    std::string output;
+    char buffer[4096];
+    bool endOfOutput = false;
+    while (!endOfOutput) {
+        const int wait = millisecondsUntil(deadline);
+        if (wait == 0) {
+            killAndReap(spawned.pid);
+            return std::nullopt;
+        }
+        pollfd pfd{readEnd.get(), POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, wait);
+        if (ready < 0 && errno != EINTR) {
+            killAndReap(spawned.pid);
+            return std::nullopt;
+        }
+        if (ready <= 0)
+            continue;
+        const ssize_t got = ::read(readEnd.get(), buffer, sizeof buffer);
+        if (got > 0) {
+            if (output.size() < maxOutput)
+                output.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            endOfOutput = true;
+        }
+    }
+
+    // The output is complete; the child may still be on its way out.
+    int status = 0;
+    while (true) {
+        const pid_t done = ::waitpid(spawned.pid, &status, WNOHANG);
+        if (done == spawned.pid)
+            break;
+        if (done == -1 && errno != EINTR)
+            return std::nullopt;
+        if (millisecondsUntil(deadline) == 0) {
+            killAndReap(spawned.pid);
+            return std::nullopt;
+        }
+        ::usleep(5000);
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+
+    const auto lineEnd = output.find('\n');
+    return trimmed(std::string_view(output).substr(0, lineEnd));
+}
+
+// The MIME type of `path` (absolute) as xdg-mime reports it, without
+// parameters such as "; charset=...".
+std::optional<std::string> queryFileType(const std::string& path, Clock::time_point deadline)
+{
+    auto answer = captureFirstLine({"xdg-mime", "query", "filetype", path}, deadline);
+    if (!answer)
+        return std::nullopt;
+    std::string type = trimmed(std::string_view(*answer).substr(0, answer->find(';')));
+    if (type.empty() || type.find('/') == std::string::npos ||
+        type.find_first_of(" \t") != std::string::npos)
+        return std::nullopt;
+    return type;
+}
+
+bool hasDefaultApplication(const std::string& type, Clock::time_point deadline)
+{
+    const auto answer = captureFirstLine({"xdg-mime", "query", "default", type}, deadline);
+    return answer && !answer->empty();
+}
+
+bool hasSlash(std::string_view text)
+{
+    return text.find('/') != std::string_view::npos;
+}
+
+// The folder part of a name that holds a '/': everything before its last
+// component ("/" for a name in the root). Empty when the name is the root.
+std::string folderOf(const std::string& name)
+{
+    std::size_t end = name.size();
+    while (end > 0 && name[end - 1] == '/')
+        --end; // "dir/sub/" names "sub" in "dir"
+    if (end == 0)
+        return {};
+    const auto slash = name.rfind('/', end - 1);
+    if (slash == std::string::npos)
+        return ".";
+    std::size_t folderEnd = slash;
+    while (folderEnd > 0 && name[folderEnd - 1] == '/')
+        --folderEnd;
+    return folderEnd == 0 ? std::string("/") : name.substr(0, folderEnd);
+}
+
+std::string searchPathValue()
+{
+    if (const char* path = ::getenv("PATH"))
+        return path;
+    const std::size_t size = ::confstr(_CS_PATH, nullptr, 0);
+    if (size == 0)
+        return "/bin:/usr/bin";
+    std::string path(size, '\0');
+    ::confstr(_CS_PATH, path.data(), size);
+    path.resize(size - 1);
+    return path;
+}
+
+// The first regular file named `name` in PATH that we may execute, as the
+// execvp family would find it.
+std::optional<std::string> findInPath(const std::string& name)
+{
+    const std::string path = searchPathValue();
+    std::size_t begin = 0;
+    while (begin <= path.size()) {
+        std::size_t end = path.find(':', begin);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string folder = path.substr(begin, end - begin);
+        if (folder.empty())
+            folder = "."; // an empty entry is the current directory
+        std::string candidate = folder + "/" + name;
+        struct stat info;
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        begin = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> absolutePath(const std::string& path)
+{
+    if (!path.empty() && path.front() == '/')
+        return path;
+    std::string relative = path;
+    while (relative.size() > 2 && relative.compare(0, 2, "./") == 0)
+        relative.erase(0, 2);
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE)
+            return std::nullopt;
+        buffer.resize(buffer.size() * 2);
+    }
+    std::string cwd(buffer.data());
+    if (cwd.empty() || cwd.back() != '/')
+        cwd += '/';
+    return cwd + relative;
+}
+
+} // namespace
+
+std::uint16_t execResultFromErrno(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ELOOP:
+    case ENAMETOOLONG:
+        return ExecResultValue::FileNotFound;
+    case ENOTDIR:
+        return ExecResultValue::PathNotFound;
+    case EACCES:
+    case EPERM:
+    case ETXTBSY:
+        return ExecResultValue::AccessDenied;
+    case ENOMEM:
+    case EAGAIN:
+    case E2BIG:
+    case EMFILE:
+    case ENFILE:
+        return ExecResultValue::NotEnoughMemory;
+    case ENOEXEC:
+    case ELIBBAD:
+    case ELIBACC:
+    case EISDIR:
+    case EINVAL:
+        return ExecResultValue::InvalidExecutable;
+    default:
+        return ExecResultValue::OutOfMemoryOrCorrupt;
+    }
+}
+
+PosixProcessStarter::PosixProcessStarter(std::chrono::milliseconds lookupTimeout)
+    : m_lookupTimeout(lookupTimeout)
+{
+}
+
+void PosixProcessStarter::winExec(std::string_view commandLine)
+{
+    const std::vector<std::string> words = splitCommandWords(commandLine);
+    if (words.empty() || words.front().empty())
+        return;
+    startDetached(words.front(), true, words);
+}
+
+std::uint16_t PosixProcessStarter::shellExecute(std::string_view file, std::string_view params)
+{
+    if (file.empty())
+        return ExecResultValue::FileNotFound;
+    const std::string name(file);
+
+    // Where the name leads: a path as given, or a program found in PATH,
+    // or a name in the current directory (the old shell's directory).
+    std::string path;
+    if (hasSlash(name)) {
+        const std::string folder = folderOf(name);
+        if (!folder.empty()) {
+            struct stat info;
+            if (::stat(folder.c_str(), &info) != 0) {
+                const int error = errno;
+                if (error == ENOENT || error == ENOTDIR || error == ELOOP ||
+                    error == ENAMETOOLONG)
+                    return ExecResultValue::PathNotFound;
+                return execResultFromErrno(error);
+            }
+            if (!S_ISDIR(info.st_mode))
+                return ExecResultValue::PathNotFound;
+        }
+        path = name;
+    } else if (auto found = findInPath(name)) {
+        path = std::move(*found);
+    } else {
+        path = "./" + name;
+    }
+
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        return execResultFromErrno(errno);
+
+    const bool folder = S_ISDIR(info.st_mode);
+    if (S_ISREG(info.st_mode) && (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) {
+        std::vector<std::string> args{name};
+        for (auto& word : splitCommandWords(params))
+            args.push_back(std::move(word));
+        const int error = startDetached(path, false, args);
+        return error == 0 ? ExecResultValue::Started : execResultFromErrno(error);
+    }
+
+    // A document, a folder or another kind of file: its default application.
+    if (::access(path.c_str(), R_OK) != 0)
+        return execResultFromErrno(errno);
+    const auto target = absolutePath(path);
+    if (!target)
+        return ExecResultValue::PathNotFound;
+
+    const auto deadline = Clock::now() + m_lookupTimeout;
+    std::optional<std::string> type;
+    if (folder)
+        type = "inode/directory";
+    else
+        type = queryFileType(*target, deadline);
+    if (!type || !hasDefaultApplication(*type, deadline))
+        return ExecResultValue::NoAssociation;
+
+    // xdg-open takes one name; the parameters are not passed to documents.
+    // Where no desktop runs it runs the viewer in the foreground, so it is
+    // never waited for here.
+    if (startDetached("xdg-open", true, {"xdg-open", *target}) != 0)
+        return ExecResultValue::NoAssociation;
+    return ExecResultValue::Started;
+}
+
+} // namespace loftbar

@@ -1,0 +1,58 @@
+#include "platform/window_identity.h"
+
+#include <QGuiApplication>
+#include <string>
+
+// Xlib's macros clash with Qt's names, so it comes after every Qt header.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace loftbar {
+
+namespace {
+
+Display* qtDisplay()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->display() : nullptr;
+}
+
+} // namespace
+
+void X11WindowIdentity::setWindowClass(std::uintptr_t window, std::string_view className)
+{
+    Display* display = qtDisplay();
+    if (!display || window == 0)
+        return;
+    std::string instance = "loftbar";
+    std::string cls(className);
+    XClassHint hint;
+    hint.res_name = instance.data();
+    hint.res_class = cls.data();
+    XSetClassHint(display, static_cast<Window>(window), &hint);
+    XFlush(display);
+}
+
+void X11WindowIdentity::setIconName(std::uintptr_t window, std::string_view text)
+{
+    Display* display = qtDisplay();
+    if (!display || window == 0)
+        return;
+    // WM_ICON_NAME is Latin-1 by protocol; _NET_WM_ICON_NAME carries UTF-8.
+    const std::string utf8(text);
+    const QByteArray latin1 = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toLatin1();
+    XChangeProperty(display, static_cast<Window>(window), XA_WM_ICON_NAME, XA_STRING, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(latin1.constData()),
+                    static_cast<int>(latin1.size()));
+    const Atom netIconName = XInternAtom(display, "_NET_WM_ICON_NAME", False);
+    const Atom utf8String = XInternAtom(display, "UTF8_STRING", False);
+    XChangeProperty(display, static_cast<Window>(window), netIconName, utf8String, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(utf8.data()),
+                    static_cast<int>(utf8.size()));
+    XFlush(display);
+}
+
+} // namespace loftbar

@@ -1,0 +1,39 @@
+#include "ui/message_boxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "core/execute_errors.h"
+
+namespace loftbar {
+
+namespace {
+
+QString fromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+void showOneInstanceMessage()
+{
+    // Qt breaks lines at "\n" alone; the blank that starts the second line stays.
+    QMessageBox box(QMessageBox::Information, QStringLiteral("QUILMARK Loftbar"),
+                    QStringLiteral("Only one instance of this application\n can be loaded in same time"),
+                    QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("oneInstanceBox"));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void QtExecuteErrorBox::showExecuteError(std::string_view text)
+{
+    QMessageBox box(QMessageBox::Warning, fromUtf8(ExecuteErrorCaption), fromUtf8(text),
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("executeErrorBox"));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace loftbar

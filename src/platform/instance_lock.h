@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace loftbar {
+
+// The mark of a running bar: an advisory lock on a per-user, per-display file.
+// The kernel frees it when the process ends, however it ends.
+class InstanceLock
+{
+public:
+    // Tries to take the lock for `display`, in `folder` when given, else in
+    // $XDG_RUNTIME_DIR or a private folder under /tmp.
+    explicit InstanceLock(std::string_view display, std::filesystem::path folder = {});
+    ~InstanceLock();
+    InstanceLock(InstanceLock&& other) noexcept;
+    InstanceLock& operator=(InstanceLock&&) = delete;
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
+    bool held() const { return m_fd >= 0; }
+    // True when another process holds the lock.
+    bool anotherInstanceRunning() const { return m_busy; }
+    // Why no lock could be taken at all; empty otherwise.
+    const std::string& error() const { return m_error; }
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    int m_fd = -1;
+    bool m_busy = false;
+    std::string m_error;
+    std::filesystem::path m_path;
+};
+
+} // namespace loftbar

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/process_starter.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string_view>
+
+namespace loftbar {
+
+// Starts programs and documents on Linux with posix_spawn, never through a
+// shell: command texts are split into words (splitCommandWords) and handed
+// to the program as its arguments, exactly as they are.
+//
+// Every process it starts runs in a new session, with stdin, stdout and
+// stderr on /dev/null, no other inherited descriptor, an empty signal mask
+// and default signal dispositions. A detached thread per child waits for
+// that child alone (never waitpid(-1)), so no zombie stays and the caller
+// never waits while the child runs.
+//
+// Documents and folders are opened with `xdg-open <absolute path>` after the
+// default application has been looked up with `xdg-mime query filetype` and
+// `xdg-mime query default` (no answer within the lookup timeout, an empty
+// answer or no xdg-mime: NoAssociation). The parameter text is ignored for
+// documents and folders, since xdg-open takes exactly one name.
+class PosixProcessStarter final : public ProcessStarter
+{
+public:
+    // `lookupTimeout` bounds the whole association lookup of a document
+    // (both xdg-mime queries together); a query still running then is
+    // killed with its process group.
+    explicit PosixProcessStarter(std::chrono::milliseconds lookupTimeout = std::chrono::seconds(3));
+
+    // `file` is one name (blanks included, never split). Without a '/' it is
+    // searched as an executable in PATH, then in the current directory.
+    // Results: 2 empty name or missing file, 3 missing folder, 5 access
+    // denied, 8 out of memory, 11 not executable, 31 no association,
+    // 33 started (ExecResultValue).
+    std::uint16_t shellExecute(std::string_view file, std::string_view params) override;
+
+    // The first word is the program (searched in PATH when it holds no '/'),
+    // the others its arguments. Failures are silent.
+    void winExec(std::string_view commandLine) override;
+
+private:
+    std::chrono::milliseconds m_lookupTimeout;
+};
+
+// The result value (ExecResultValue) for an errno from stat, access or a
+// failed exec: ENOENT 2, ENOTDIR 3, EACCES/EPERM/ETXTBSY 5,
+// ENOMEM/EAGAIN/E2BIG 8, ENOEXEC and other bad-image errors 11; any other
+// error 0 (OutOfMemoryOrCorrupt).
+std::uint16_t execResultFromErrno(int error);
+
+} // namespace loftbar

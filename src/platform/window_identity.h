@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/window_identity.h"
+
+namespace loftbar {
+
+// Sets WM_CLASS and the icon names through Xlib on Qt's own X connection.
+// Does nothing on platforms other than xcb.
+class X11WindowIdentity final : public WindowIdentity
+{
+public:
+    void setWindowClass(std::uintptr_t window, std::string_view className) override;
+    void setIconName(std::uintptr_t window, std::string_view text) override;
+};
+
+} // namespace loftbar

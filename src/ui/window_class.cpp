@@ -1,0 +1,16 @@
+#include "ui/window_class.h"
+
+#include <QWidget>
+
+#include "core/window_identity.h"
+
+namespace loftbar {
+
+void setWindowClass(QWidget& window, WindowIdentity* identity, std::string_view className)
+{
+    if (!identity)
+        return;
+    identity->setWindowClass(static_cast<std::uintptr_t>(window.winId()), className);
+}
+
+} // namespace loftbar

@@ -1,0 +1,233 @@
+#include "support/desktop_session.h"
+
+#include "support/wait.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <stdexcept>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace loftbar::e2e {
+namespace {
+
+DesktopSession* runningSession = nullptr;
+
+// A developer's desktop must not reach into the tests: another platform,
+// scaling, styles, input methods, or a real session to end.
+const char* const inheritedVariablesToDrop[] = {
+    "QT_QPA_PLATFORM",    "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE",
+    "QT_SCALE_FACTOR",    "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
+    "QT_FONT_DPI",        "QT_IM_MODULE",         "QT_ACCESSIBILITY",
+    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "GTK_IM_MODULE", "XMODIFIERS",
+    "WAYLAND_DISPLAY",    "XAUTHORITY",           "SESSION_MANAGER",
+    "XDG_SESSION_ID",     "XDG_SESSION_TYPE",     "XDG_CURRENT_DESKTOP",
+    "DESKTOP_SESSION",    "AT_SPI_BUS_ADDRESS",   "DBUS_SYSTEM_BUS_ADDRESS",
+};
+
+std::string logTail(const std::filesystem::path& log)
+{
+    const std::string text = readFile(log);
+    return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
+}
+
+std::vector<pid_t> childrenOf(pid_t parent)
+{
+    std::vector<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        // The fields after the command name, which may itself hold blanks and ')'.
+        const std::string stat = readFile(entry.path() / "stat");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) {
+            continue;
+        }
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
+            ppid == parent) {
+            children.push_back(std::stoi(name));
+        }
+    }
+    return children;
+}
+
+} // namespace
+
+TempDir::TempDir(const std::string& prefix)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::system_error(errno, std::generic_category(), "cannot create " + pattern);
+    }
+    m_path = pattern;
+}
+
+TempDir::~TempDir()
+{
+    if (!m_path.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+}
+
+DesktopSession::DesktopSession(ScreenSize screen)
+    : m_screen(screen), m_root("loftbar-e2e-"), m_env(ProcessEnvironment::current())
+{
+    // Orphans of launched programs come back to the test process, which
+    // can then reap them instead of leaving them running.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+
+    for (const char* name : inheritedVariablesToDrop) {
+        m_env.unset(name);
+        ::unsetenv(name);
+    }
+    const auto makeDir = [this](const std::string& name) {
+        const std::filesystem::path dir = root() / name;
+        std::filesystem::create_directory(dir);
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+        return dir.string();
+    };
+    setEnv("XDG_RUNTIME_DIR", makeDir("runtime"));
+    setEnv("XDG_CONFIG_HOME", makeDir("config"));
+    setEnv("XDG_DATA_HOME", makeDir("data"));
+    setEnv("XDG_CACHE_HOME", makeDir("cache"));
+    setEnv("XDG_STATE_HOME", makeDir("state"));
+    // Nothing listens here until startSystemBus(): a test can never reach
+    // the machine's real logind.
+    setEnv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (root() / "no-system-bus").string());
+
+    const std::string size =
+        std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x24";
+    Pipe displayPipe = makePipe();
+    m_xvfb = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", size, "-nolisten", "tcp",
+                    "-noreset", "-br"},
+                   {.stdoutPath = root() / "xvfb.log",
+                    .stderrPath = root() / "xvfb.log",
+                    .passFd = displayPipe.write.get()});
+    displayPipe.write.reset();
+    try {
+        m_display = ":" + readLine(displayPipe.read.get(), defaultTimeout, "Xvfb's display");
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error(std::string(error.what()) + "\n" + logTail(root() / "xvfb.log"));
+    }
+    setEnv("DISPLAY", m_display);
+    m_x = std::make_unique<XConnection>(m_display);
+
+    setEnv("DBUS_SESSION_BUS_ADDRESS", startBus("session-bus", m_sessionBus));
+
+    m_windowManager = spawn({"openbox", "--sm-disable"},
+                            {.stdoutPath = root() / "openbox.log",
+                             .stderrPath = root() / "openbox.log"});
+    if (!waitUntil([this] { return m_x->windowManagerRunning() || !m_windowManager.running(); }) ||
+        !m_windowManager.running()) {
+        throw std::runtime_error("openbox did not take the screen\n" +
+                                 logTail(root() / "openbox.log"));
+    }
+}
+
+DesktopSession::~DesktopSession()
+{
+    m_windowManager.stop();
+    m_systemBus.stop();
+    m_sessionBus.stop();
+    m_x.reset();
+    m_xvfb.stop();
+    killStrays();
+}
+
+void DesktopSession::setEnv(const std::string& name, const std::string& value)
+{
+    m_env.set(name, value);
+    ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+std::string DesktopSession::startBus(const std::string& name, ChildProcess& bus)
+{
+    const std::filesystem::path log = root() / (name + ".log");
+    Pipe addressPipe = makePipe();
+    bus = spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3",
+                 "--address=unix:path=" + (root() / name).string()},
+                {.stdoutPath = log, .stderrPath = log, .passFd = addressPipe.write.get()});
+    addressPipe.write.reset();
+    try {
+        return readLine(addressPipe.read.get(), defaultTimeout, "the address of " + name);
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error(std::string(error.what()) + "\n" + logTail(log));
+    }
+}
+
+void DesktopSession::startSystemBus()
+{
+    if (!m_systemBus.running()) {
+        setEnv("DBUS_SYSTEM_BUS_ADDRESS", startBus("system-bus", m_systemBus));
+    }
+}
+
+ChildProcess DesktopSession::spawn(const std::vector<std::string>& argv,
+                                   const SpawnOptions& options) const
+{
+    return ChildProcess::spawn(argv, m_env, options);
+}
+
+void DesktopSession::killStrays()
+{
+    std::set<pid_t> own;
+    for (ChildProcess* process : {&m_xvfb, &m_sessionBus, &m_systemBus, &m_windowManager}) {
+        if (process->running()) {
+            own.insert(process->pid());
+        }
+    }
+    // Killing one stray can orphan its own children onto us, hence rounds.
+    for (int round = 0; round < 10; ++round) {
+        std::vector<pid_t> strays;
+        for (const pid_t pid : childrenOf(::getpid())) {
+            if (own.count(pid) == 0) {
+                strays.push_back(pid);
+            }
+        }
+        if (strays.empty()) {
+            return;
+        }
+        for (const pid_t pid : strays) {
+            ::kill(pid, SIGKILL);
+        }
+        for (const pid_t pid : strays) {
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+}
+
+void DesktopEnvironment::SetUp()
+{
+    try {
+        runningSession = new DesktopSession(m_screen);
+    } catch (const std::exception& error) {
+        GTEST_FAIL() << "cannot start the desktop session: " << error.what();
+    }
+}
+
+void DesktopEnvironment::TearDown()
+{
+    delete runningSession;
+    runningSession = nullptr;
+}
+
+DesktopSession& desktop()
+{
+    if (runningSession == nullptr) {
+        throw std::logic_error("no desktop session: register a DesktopEnvironment");
+    }
+    return *runningSession;
+}
+
+} // namespace loftbar::e2e

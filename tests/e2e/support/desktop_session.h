@@ -1,0 +1,103 @@
+#pragma once
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/x_connection.h"
+
+namespace loftbar::e2e {
+
+struct ScreenSize
+{
+    int width = 1024;
+    int height = 768;
+};
+
+// A private folder under /tmp, removed with everything in it by its owner.
+class TempDir
+{
+public:
+    explicit TempDir(const std::string& prefix);
+    ~TempDir();
+    TempDir(TempDir&& other) noexcept : m_path(std::move(other.m_path)) { other.m_path.clear(); }
+    TempDir& operator=(TempDir&&) = delete;
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Xvfb on a free display, openbox managing it and a private D-Bus session bus.
+// The session's environment (DISPLAY, DBUS_SESSION_BUS_ADDRESS, private XDG
+// folders, no QT_QPA_PLATFORM, a system bus address where nothing listens) is
+// also applied to the test process. Everything it started, and every orphan
+// that was reparented to the test process, is killed and reaped when it goes.
+class DesktopSession
+{
+public:
+    explicit DesktopSession(ScreenSize screen = {});
+    ~DesktopSession();
+    DesktopSession(const DesktopSession&) = delete;
+    DesktopSession& operator=(const DesktopSession&) = delete;
+
+    const std::string& display() const { return m_display; }
+    ScreenSize screenSize() const { return m_screen; }
+    const ProcessEnvironment& environment() const { return m_env; }
+    XConnection& x() { return *m_x; }
+    const std::filesystem::path& root() const { return m_root.path(); }
+    std::filesystem::path runtimeDir() const { return root() / "runtime"; }
+    std::filesystem::path configHome() const { return root() / "config"; }
+
+    // Starts a second private bus and points DBUS_SYSTEM_BUS_ADDRESS at it.
+    // Calling it again keeps the running one.
+    void startSystemBus();
+
+    // Starts a program in the session's environment.
+    ChildProcess spawn(const std::vector<std::string>& argv, const SpawnOptions& options = {}) const;
+
+    // Kills and reaps every child of the test process the session did not
+    // start itself, such as programs a launched program left behind.
+    void killStrays();
+
+private:
+    void setEnv(const std::string& name, const std::string& value);
+    std::string startBus(const std::string& name, ChildProcess& bus);
+
+    ScreenSize m_screen;
+    TempDir m_root;
+    ProcessEnvironment m_env;
+    std::string m_display;
+    ChildProcess m_xvfb;
+    std::unique_ptr<XConnection> m_x;
+    ChildProcess m_sessionBus;
+    ChildProcess m_systemBus;
+    ChildProcess m_windowManager;
+};
+
+// Runs one DesktopSession around all tests of an executable. Register it once,
+// at namespace scope in a test file:
+//   const auto* const desktopEnvironment =
+//       ::testing::AddGlobalTestEnvironment(new DesktopEnvironment({1024, 768}));
+class DesktopEnvironment : public ::testing::Environment
+{
+public:
+    explicit DesktopEnvironment(ScreenSize screen = {}) : m_screen(screen) {}
+
+    void SetUp() override;
+    void TearDown() override;
+
+private:
+    ScreenSize m_screen;
+};
+
+// The running session; throws std::logic_error when none was registered.
+DesktopSession& desktop();
+
+} // namespace loftbar::e2e

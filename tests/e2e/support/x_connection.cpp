@@ -1,0 +1,469 @@
+#include "support/x_connection.h"
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <map>
+#include <stdexcept>
+
+// Xlib's macros (None, Bool, Status, ...) break Qt headers, so it comes last.
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace loftbar::e2e {
+namespace {
+
+// Windows may vanish while the tree is walked; Xlib's default handler would
+// end the test process on the resulting BadWindow.
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+std::string latin1ToUtf8(std::string_view bytes)
+{
+    std::string result;
+    for (const unsigned char c : bytes) {
+        if (c < 0x80) {
+            result += static_cast<char>(c);
+        } else {
+            result += static_cast<char>(0xC0 | (c >> 6));
+            result += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return result;
+}
+
+// Scales a masked channel of a pixel to 0..255.
+int channel(unsigned long pixel, unsigned long mask)
+{
+    if (mask == 0) {
+        return 0;
+    }
+    const int shift = std::countr_zero(mask);
+    const unsigned long max = mask >> shift;
+    return static_cast<int>(((pixel & mask) >> shift) * 255 / max);
+}
+
+std::string lower(std::string_view text)
+{
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return result;
+}
+
+} // namespace
+
+bool WindowInfo::hasState(std::string_view atomName) const
+{
+    return std::find(netWmState.begin(), netWmState.end(), atomName) != netWmState.end();
+}
+
+struct XConnection::Impl
+{
+    Display* display = nullptr;
+    Window rootWindow = 0;
+    std::map<std::string, Atom, std::less<>> atoms;
+
+    ~Impl()
+    {
+        if (display != nullptr) {
+            XCloseDisplay(display);
+        }
+    }
+
+    Atom atom(const std::string& name)
+    {
+        const auto it = atoms.find(name);
+        if (it != atoms.end()) {
+            return it->second;
+        }
+        const Atom value = XInternAtom(display, name.c_str(), False);
+        atoms.emplace(name, value);
+        return value;
+    }
+
+    struct Property
+    {
+        Atom type = 0;
+        int format = 0;
+        std::string bytes;          // format 8
+        std::vector<long> elements; // format 32, as Xlib hands them out
+    };
+
+    std::optional<Property> property(Window window, Atom name)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, name, 0, 1 << 16, False, AnyPropertyType, &type,
+                               &format, &count, &after, &data) != Success ||
+            type == 0) {
+            if (data != nullptr) {
+                XFree(data);
+            }
+            return std::nullopt;
+        }
+        Property result{type, format, {}, {}};
+        if (format == 8) {
+            result.bytes.assign(reinterpret_cast<const char*>(data), count);
+        } else if (format == 32) {
+            const long* values = reinterpret_cast<const long*>(data);
+            result.elements.assign(values, values + count);
+        }
+        XFree(data);
+        return result;
+    }
+
+    std::string text(Window window, const std::string& name)
+    {
+        const auto value = property(window, atom(name));
+        if (!value || value->format != 8) {
+            return {};
+        }
+        return value->type == XA_STRING ? latin1ToUtf8(value->bytes) : value->bytes;
+    }
+
+    std::optional<long> cardinal(Window window, const std::string& name)
+    {
+        const auto value = property(window, atom(name));
+        if (!value || value->elements.empty()) {
+            return std::nullopt;
+        }
+        return value->elements.front();
+    }
+
+    bool matches(Window window, const WindowQuery& query)
+    {
+        XClassHint hint{nullptr, nullptr};
+        if (XGetClassHint(display, window, &hint) == 0) {
+            return false;
+        }
+        const bool classMatches = hint.res_class != nullptr && query.className == hint.res_class;
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        if (!classMatches) {
+            return false;
+        }
+        if (query.viewableOnly) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, window, &attributes) == 0 ||
+                attributes.map_state != IsViewable) {
+                return false;
+            }
+        }
+        if (query.title && text(window, "WM_NAME") != *query.title &&
+            text(window, "_NET_WM_NAME") != *query.title) {
+            return false;
+        }
+        return !query.pid || cardinal(window, "_NET_WM_PID") == *query.pid;
+    }
+
+    void collect(Window window, const WindowQuery& query, std::vector<WindowId>& found)
+    {
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, window, &rootReturn, &parent, &children, &count) == 0) {
+            return;
+        }
+        const std::vector<Window> list(children, children + count);
+        if (children != nullptr) {
+            XFree(children);
+        }
+        for (const Window child : list) {
+            if (matches(child, query)) {
+                found.push_back(child);
+            }
+            collect(child, query, found);
+        }
+    }
+
+    KeyCode keycode(KeySym sym, bool& shift)
+    {
+        const KeyCode code = XKeysymToKeycode(display, sym);
+        if (code == 0) {
+            throw std::invalid_argument("no key for keysym " + std::to_string(sym));
+        }
+        shift = XkbKeycodeToKeysym(display, code, 0, 0) != sym &&
+                XkbKeycodeToKeysym(display, code, 0, 1) == sym;
+        return code;
+    }
+
+    void key(KeyCode code, bool down)
+    {
+        XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
+        XSync(display, False);
+    }
+
+    // Presses `sym` with `modifiers` held, releasing them in reverse order.
+    void tap(KeySym sym, std::vector<KeySym> modifiers)
+    {
+        bool shift = false;
+        const KeyCode code = keycode(sym, shift);
+        if (shift) {
+            modifiers.push_back(XK_Shift_L);
+        }
+        std::vector<KeyCode> held;
+        for (const KeySym modifier : modifiers) {
+            bool unused = false;
+            held.push_back(keycode(modifier, unused));
+            key(held.back(), true);
+        }
+        key(code, true);
+        key(code, false);
+        for (auto it = held.rbegin(); it != held.rend(); ++it) {
+            key(*it, false);
+        }
+    }
+
+    void button(int number, bool down)
+    {
+        XTestFakeButtonEvent(display, static_cast<unsigned int>(number), down ? True : False,
+                             CurrentTime);
+        XSync(display, False);
+    }
+};
+
+XConnection::XConnection(const std::string& displayName) : m_impl(std::make_unique<Impl>())
+{
+    XSetErrorHandler(ignoreXError);
+    m_impl->display = XOpenDisplay(displayName.c_str());
+    if (m_impl->display == nullptr) {
+        throw std::runtime_error("cannot open X display " + displayName);
+    }
+    int event = 0;
+    int error = 0;
+    int major = 0;
+    int minor = 0;
+    if (XTestQueryExtension(m_impl->display, &event, &error, &major, &minor) == 0) {
+        throw std::runtime_error("X display " + displayName + " has no XTEST extension");
+    }
+    m_impl->rootWindow = DefaultRootWindow(m_impl->display);
+}
+
+XConnection::~XConnection() = default;
+XConnection::XConnection(XConnection&& other) noexcept = default;
+XConnection& XConnection::operator=(XConnection&& other) noexcept = default;
+
+WindowId XConnection::root() const
+{
+    return m_impl->rootWindow;
+}
+
+QSize XConnection::screenSize() const
+{
+    const int screen = DefaultScreen(m_impl->display);
+    return {DisplayWidth(m_impl->display, screen), DisplayHeight(m_impl->display, screen)};
+}
+
+bool XConnection::windowManagerRunning()
+{
+    // The check window names itself too, so a stale property left by a dead
+    // manager does not count.
+    const auto check = m_impl->cardinal(m_impl->rootWindow, "_NET_SUPPORTING_WM_CHECK");
+    return check &&
+           m_impl->cardinal(static_cast<Window>(*check), "_NET_SUPPORTING_WM_CHECK") == check;
+}
+
+std::vector<WindowId> XConnection::windows(const WindowQuery& query)
+{
+    std::vector<WindowId> found;
+    m_impl->collect(m_impl->rootWindow, query, found);
+    return found;
+}
+
+std::optional<WindowId> XConnection::waitForWindow(const WindowQuery& query,
+                                                   std::chrono::milliseconds timeout)
+{
+    std::vector<WindowId> found;
+    waitUntil(
+        [&] {
+            found = windows(query);
+            return !found.empty();
+        },
+        timeout);
+    if (found.empty()) {
+        return std::nullopt;
+    }
+    return found.front();
+}
+
+std::optional<WindowInfo> XConnection::windowInfo(WindowId window)
+{
+    Display* display = m_impl->display;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) == 0) {
+        return std::nullopt;
+    }
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    if (XTranslateCoordinates(display, window, m_impl->rootWindow, 0, 0, &x, &y, &child) == 0) {
+        return std::nullopt;
+    }
+
+    WindowInfo info;
+    info.geometry = QRect(x, y, attributes.width, attributes.height);
+    info.mapState = attributes.map_state == IsViewable     ? MapState::Viewable
+                    : attributes.map_state == IsUnviewable ? MapState::Unviewable
+                                                           : MapState::Unmapped;
+    info.overrideRedirect = attributes.override_redirect != 0;
+    XClassHint hint{nullptr, nullptr};
+    if (XGetClassHint(display, window, &hint) != 0) {
+        info.instanceName = hint.res_name != nullptr ? hint.res_name : "";
+        info.className = hint.res_class != nullptr ? hint.res_class : "";
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    info.wmName = m_impl->text(window, "WM_NAME");
+    info.netWmName = m_impl->text(window, "_NET_WM_NAME");
+    info.wmIconName = m_impl->text(window, "WM_ICON_NAME");
+    info.netWmIconName = m_impl->text(window, "_NET_WM_ICON_NAME");
+    if (const auto state = m_impl->property(window, m_impl->atom("_NET_WM_STATE"))) {
+        for (const long atom : state->elements) {
+            if (char* name = XGetAtomName(display, static_cast<Atom>(atom))) {
+                info.netWmState.emplace_back(name);
+                XFree(name);
+            }
+        }
+    }
+    if (const auto pid = m_impl->cardinal(window, "_NET_WM_PID")) {
+        info.pid = static_cast<pid_t>(*pid);
+    }
+    return info;
+}
+
+void XConnection::movePointer(QPoint rootPos)
+{
+    XTestFakeMotionEvent(m_impl->display, -1, rootPos.x(), rootPos.y(), CurrentTime);
+    XSync(m_impl->display, False);
+}
+
+void XConnection::buttonDown(int button)
+{
+    m_impl->button(button, true);
+}
+
+void XConnection::buttonUp(int button)
+{
+    m_impl->button(button, false);
+}
+
+void XConnection::click(QPoint rootPos, int button)
+{
+    movePointer(rootPos);
+    buttonDown(button);
+    buttonUp(button);
+}
+
+void XConnection::doubleClick(QPoint rootPos, int button)
+{
+    click(rootPos, button);
+    buttonDown(button);
+    buttonUp(button);
+}
+
+void XConnection::typeText(std::string_view text)
+{
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            m_impl->tap(XK_Return, {});
+        } else if (c == '\t') {
+            m_impl->tap(XK_Tab, {});
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            // Printable ASCII keysyms equal their character codes.
+            m_impl->tap(byte, {});
+        } else {
+            throw std::invalid_argument("cannot type character " + std::to_string(byte));
+        }
+    }
+}
+
+void XConnection::pressKey(std::string_view combination)
+{
+    std::vector<KeySym> modifiers;
+    std::string_view rest = combination;
+    for (std::size_t plus = rest.find('+'); plus != std::string_view::npos && plus + 1 < rest.size();
+         plus = rest.find('+')) {
+        const std::string name = lower(rest.substr(0, plus));
+        if (name == "ctrl" || name == "control") {
+            modifiers.push_back(XK_Control_L);
+        } else if (name == "shift") {
+            modifiers.push_back(XK_Shift_L);
+        } else if (name == "alt") {
+            modifiers.push_back(XK_Alt_L);
+        } else if (name == "super" || name == "meta") {
+            modifiers.push_back(XK_Super_L);
+        } else {
+            throw std::invalid_argument("unknown modifier in " + std::string(combination));
+        }
+        rest.remove_prefix(plus + 1);
+    }
+    const KeySym sym = XStringToKeysym(std::string(rest).c_str());
+    if (sym == NoSymbol) {
+        throw std::invalid_argument("unknown key name in " + std::string(combination));
+    }
+    m_impl->tap(sym, std::move(modifiers));
+}
+
+QImage XConnection::grab(const QRect& area)
+{
+    const QRect screen(QPoint(0, 0), screenSize());
+    const QRect wanted = area.isEmpty() ? screen : area.intersected(screen);
+    if (wanted.isEmpty()) {
+        throw std::invalid_argument("screenshot area lies outside the screen");
+    }
+    XImage* image = XGetImage(m_impl->display, m_impl->rootWindow, wanted.x(), wanted.y(),
+                              static_cast<unsigned int>(wanted.width()),
+                              static_cast<unsigned int>(wanted.height()), AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        throw std::runtime_error("XGetImage of the root window failed");
+    }
+    QImage result(wanted.size(), QImage::Format_RGB32);
+    for (int y = 0; y < wanted.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < wanted.width(); ++x) {
+            const unsigned long value = XGetPixel(image, x, y);
+            line[x] = qRgb(channel(value, image->red_mask), channel(value, image->green_mask),
+                           channel(value, image->blue_mask));
+        }
+    }
+    XDestroyImage(image);
+    return result;
+}
+
+QColor XConnection::pixel(QPoint rootPos)
+{
+    return grab(QRect(rootPos, QSize(1, 1))).pixelColor(0, 0);
+}
+
+KeyboardRepeat XConnection::keyboardRepeat()
+{
+    XkbDescPtr keyboard = XkbAllocKeyboard();
+    if (keyboard == nullptr) {
+        throw std::runtime_error("cannot allocate an XKB keyboard description");
+    }
+    keyboard->device_spec = XkbUseCoreKbd;
+    KeyboardRepeat repeat;
+    const bool ok = XkbGetControls(m_impl->display, XkbRepeatKeysMask, keyboard) == Success &&
+                    keyboard->ctrls != nullptr;
+    if (ok) {
+        repeat = {keyboard->ctrls->repeat_delay, keyboard->ctrls->repeat_interval};
+    }
+    XkbFreeKeyboard(keyboard, 0, True);
+    if (!ok) {
+        throw std::runtime_error("cannot read the XKB repeat controls");
+    }
+    return repeat;
+}
+
+} // namespace loftbar::e2e

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+#include "support/wait.h"
+
+namespace loftbar::e2e {
+
+// An X window id (Xlib's Window), kept free of Xlib's headers.
+using WindowId = unsigned long;
+
+// What a window must carry to be found. Empty optionals match anything.
+struct WindowQuery
+{
+    std::string className;            // the class part of WM_CLASS
+    std::optional<std::string> title; // WM_NAME or _NET_WM_NAME, exactly
+    std::optional<pid_t> pid;         // _NET_WM_PID
+    bool viewableOnly = true;         // mapped, with every ancestor mapped
+};
+
+enum class MapState
+{
+    Unmapped,
+    Unviewable,
+    Viewable
+};
+
+struct WindowInfo
+{
+    QRect geometry; // root coordinates, inside the border
+    MapState mapState = MapState::Unmapped;
+    bool overrideRedirect = false;
+    std::string instanceName; // WM_CLASS, first part
+    std::string className;    // WM_CLASS, second part
+    std::string wmName;
+    std::string netWmName;
+    std::string wmIconName;
+    std::string netWmIconName;
+    std::vector<std::string> netWmState; // atom names, such as "_NET_WM_STATE_ABOVE"
+    std::optional<pid_t> pid;
+
+    bool hasState(std::string_view atomName) const;
+};
+
+struct KeyboardRepeat
+{
+    int delayMs = 0;
+    int intervalMs = 0;
+    // Characters per second, as `xset q` shows it.
+    int rate() const { return intervalMs > 0 ? 1000 / intervalMs : 0; }
+};
+
+// A connection to an X display that finds and reads windows, sends input
+// through XTest and takes screenshots. Every request is synchronised, so a
+// call's effect has reached the server when it returns. Failures throw.
+class XConnection
+{
+public:
+    explicit XConnection(const std::string& displayName);
+    ~XConnection();
+    XConnection(XConnection&& other) noexcept;
+    XConnection& operator=(XConnection&& other) noexcept;
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+
+    WindowId root() const;
+    QSize screenSize() const;
+    // True once a window manager has announced itself (_NET_SUPPORTING_WM_CHECK).
+    bool windowManagerRunning();
+
+    // Matching windows anywhere under the root, bottom of the stack first.
+    std::vector<WindowId> windows(const WindowQuery& query);
+    std::optional<WindowId> waitForWindow(const WindowQuery& query,
+                                          std::chrono::milliseconds timeout = defaultTimeout);
+    // Nullopt once the window is gone.
+    std::optional<WindowInfo> windowInfo(WindowId window);
+
+    // Buttons are X numbers: 1 left, 2 middle, 3 right, 4 and 5 the wheel.
+    void movePointer(QPoint rootPos);
+    void buttonDown(int button = 1);
+    void buttonUp(int button = 1);
+    void click(QPoint rootPos, int button = 1);
+    void doubleClick(QPoint rootPos, int button = 1);
+    // Types printable ASCII, "\n" as Return and "\t" as Tab.
+    void typeText(std::string_view text);
+    // Presses and releases a key given by its keysym name, with optional
+    // modifiers: "Return", "Escape", "a", "ctrl+Return", "shift+alt+F4".
+    void pressKey(std::string_view combination);
+
+    // Part of the screen as it is shown; the whole screen for an empty area.
+    QImage grab(const QRect& area = {});
+    QColor pixel(QPoint rootPos);
+
+    KeyboardRepeat keyboardRepeat();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace loftbar::e2e

@@ -1,0 +1,129 @@
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+#include <functional>
+#include <stdexcept>
+
+#include "ui/application.h"
+#include "ui/message_boxes.h"
+
+using namespace loftbar;
+
+namespace {
+
+struct SeenBox
+{
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QWidget* owner = nullptr;
+    int buttons = 0;
+};
+
+// Reads the modal box that `open` shows and closes it with its default button.
+SeenBox answerBox(const std::function<void()>& open)
+{
+    SeenBox seen;
+    QTimer::singleShot(0, qApp, [&seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        seen.owner = box->parentWidget();
+        seen.buttons = static_cast<int>(box->buttons().size());
+        box->defaultButton() ? box->defaultButton()->click() : box->buttons().front()->click();
+    });
+    open();
+    return seen;
+}
+
+class ThrowingWidget : public QWidget
+{
+protected:
+    void mousePressEvent(QMouseEvent*) override { throw std::runtime_error("Disk is gone"); }
+};
+
+} // namespace
+
+class MessageBoxesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void oneInstanceMessage();
+    void executeErrorIsOwnedByTheActiveWindow();
+    void unhandledFailureShowsTheApplicationErrorBox();
+    void hintsArePureYellow();
+};
+
+void MessageBoxesTest::oneInstanceMessage()
+{
+    const auto seen = answerBox(showOneInstanceMessage);
+    QCOMPARE(seen.title, QStringLiteral("QUILMARK Loftbar"));
+    QCOMPARE(seen.text,
+             QStringLiteral("Only one instance of this application\n can be loaded in same time"));
+    QCOMPARE(seen.icon, QMessageBox::Information);
+    QCOMPARE(seen.buttons, 1);
+}
+
+void MessageBoxesTest::executeErrorIsOwnedByTheActiveWindow()
+{
+    QWidget active;
+    active.show();
+    QApplication::setActiveWindow(&active);
+    QVERIFY(QTest::qWaitForWindowActive(&active));
+
+    QtExecuteErrorBox box;
+    const auto seen = answerBox([&box] { box.showExecuteError("File was not found."); });
+    QCOMPARE(seen.title, QStringLiteral("Execute error"));
+    QCOMPARE(seen.text, QStringLiteral("File was not found."));
+    QCOMPARE(seen.icon, QMessageBox::Warning);
+    QCOMPARE(seen.owner, &active);
+    QCOMPARE(seen.buttons, 1);
+}
+
+void MessageBoxesTest::unhandledFailureShowsTheApplicationErrorBox()
+{
+    loftbarApp()->setTitle(QStringLiteral("Quilmark Loftbar"));
+    ThrowingWidget widget;
+    widget.resize(50, 50);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    const auto seen = answerBox([&widget] { QTest::mouseClick(&widget, Qt::LeftButton); });
+    QCOMPARE(seen.title, QStringLiteral("Quilmark Loftbar"));
+    QCOMPARE(seen.text, QStringLiteral("Disk is gone."));
+    QCOMPARE(seen.icon, QMessageBox::Critical);
+    // The program goes on: the widget is still there and takes events.
+    QVERIFY(widget.isVisible());
+}
+
+void MessageBoxesTest::hintsArePureYellow()
+{
+    loftbarApp()->showHints();
+    QToolTip::showText(QPoint(100, 100), QStringLiteral("click to enter"));
+    QWidget* tip = nullptr;
+    QTRY_VERIFY((tip = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible())
+                return w;
+        return static_cast<QWidget*>(nullptr);
+    }()));
+    // Inside the border, away from the text.
+    const QImage image = tip->grab().toImage();
+    QCOMPARE(QColor(image.pixel(2, 2)), QColor(255, 255, 0));
+    QToolTip::hideText();
+}
+
+int main(int argc, char** argv)
+{
+    LoftbarApplication app(argc, argv);
+    MessageBoxesTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "message_boxes_test.moc"

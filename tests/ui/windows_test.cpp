@@ -1,0 +1,97 @@
+#include <QTest>
+
+#include "core/settings.h"
+#include "recording_identity.h"
+#include "ui/application.h"
+#include "ui/bigbtn.h"
+#include "ui/calenu.h"
+#include "ui/fontu.h"
+#include "ui/smallb.h"
+
+using namespace loftbar;
+
+class WindowsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void windowsHaveTheirIdentity_data();
+    void windowsHaveTheirIdentity();
+    void barIsFramelessOnTopAtItsPlace();
+    void barShowsTheApplicationTitleAsIconName();
+};
+
+void WindowsTest::windowsHaveTheirIdentity_data()
+{
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("objectName");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("bar") << "Tsmalf" << "smalf" << "stay buttons" << QSize(110, 17);
+    QTest::newRow("run dialog") << "Tbigf" << "bigf" << "Quilmark Loftbar" << QSize(309, 64);
+    QTest::newRow("font preview") << "Tfform" << "fform" << "Quilmark font preview"
+                                  << QSize(431, 436);
+    QTest::newRow("calendar") << "Tcalfrm" << "calfrm" << "Calendar" << QSize(257, 193);
+}
+
+void WindowsTest::windowsHaveTheirIdentity()
+{
+    QFETCH(QString, className);
+    QFETCH(QString, objectName);
+    QFETCH(QString, title);
+    QFETCH(QSize, size);
+
+    TBarSettings settings;
+    RecordingIdentity identity;
+    std::unique_ptr<QWidget> window;
+    if (className == QLatin1String("Tsmalf")) {
+        window = std::make_unique<Tsmalf>(settings, &identity);
+        window->setFixedSize(110, 17);
+    } else if (className == QLatin1String("Tbigf")) {
+        window = std::make_unique<Tbigf>(&identity);
+    } else if (className == QLatin1String("Tfform")) {
+        window = std::make_unique<Tfform>(&identity);
+    } else {
+        window = std::make_unique<Tcalfrm>(&identity);
+    }
+
+    QCOMPARE(window->objectName(), objectName);
+    QCOMPARE(window->windowTitle(), title);
+    QCOMPARE(window->size(), size);
+    // Created hidden; the class is given before the first map.
+    QVERIFY(!window->isVisible());
+    QCOMPARE(QString::fromStdString(identity.classes.at(window->winId())), className);
+}
+
+void WindowsTest::barIsFramelessOnTopAtItsPlace()
+{
+    TBarSettings settings;
+    settings.Left = 31;
+    settings.Top = 5;
+    Tsmalf bar(settings, nullptr);
+    QVERIFY(bar.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(bar.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(bar.pos(), QPoint(31, 5));
+    QCOMPARE(bar.palette().color(QPalette::Window), QColor(Qt::black));
+}
+
+void WindowsTest::barShowsTheApplicationTitleAsIconName()
+{
+    TBarSettings settings;
+    RecordingIdentity identity;
+    Tsmalf bar(settings, &identity);
+    bar.setApplicationTitle(QStringLiteral("Quilmark Loftbar"));
+    QCOMPARE(bar.windowIconText(), QStringLiteral("Quilmark Loftbar"));
+    QCOMPARE(identity.iconNames.at(bar.winId()), std::string("Quilmark Loftbar"));
+    // The window title stays what identifies the bar.
+    QCOMPARE(bar.windowTitle(), QStringLiteral("stay buttons"));
+}
+
+int main(int argc, char** argv)
+{
+    LoftbarApplication app(argc, argv);
+    WindowsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "windows_test.moc"
