@@ -1,5 +1,5 @@
 // Quilmark Loftbar: the start-up sequence, in order.
-#include <QScreen>
+#include <QIcon>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -11,13 +11,16 @@
 #include "core/settings.h"
 #include "platform/instance_lock.h"
 #include "platform/keyboard_repeat.h"
+#include "platform/local_clock.h"
 #include "platform/process_launcher.h"
 #include "platform/program_file.h"
+#include "platform/system_info.h"
 #include "platform/window_identity.h"
 #include "platform/x11_display.h"
 #include "ui/application.h"
 #include "ui/bigbtn.h"
 #include "ui/calenu.h"
+#include "ui/fonts.h"
 #include "ui/fontu.h"
 #include "ui/message_boxes.h"
 #include "ui/smallb.h"
@@ -70,6 +73,8 @@ int main(int argc, char** argv)
         warn("running without the single-instance check: " + lock.error());
 
     app.setTitle(QStringLiteral("Quilmark Loftbar"));
+    app.setWindowIcon(QIcon(QStringLiteral(":/loftbar.png")));
+    registerFontSubstitutions();
     app.setHelpFile(QString::fromStdString((programFile().parent_path() / "loftbar.html").string()));
 
     X11WindowIdentity identity;
@@ -77,13 +82,17 @@ int main(int argc, char** argv)
     QtExecuteErrorBox errorBox;
     Launcher launcher(starter, errorBox);
 
-    Tsmalf smalf(settings, &identity);
+    LinuxSystemInfo systemInfo;
+    LocalClock clock;
+
+    Tsmalf smalf(settings, systemInfo, clock, &identity);
     Tbigf bigf(&identity);
     Tfform fform(&identity);
     Tcalfrm calfrm(&identity);
+    smalf.setRunDialog(&bigf);
     QObject::connect(&app, &LoftbarApplication::titleChanged, &smalf,
-                     &Tsmalf::setApplicationTitle);
-    smalf.setApplicationTitle(app.title());
+                     &Tsmalf::showTitleAsIconName);
+    smalf.showTitleAsIconName(app.title());
 
     smalf.setFixedHeight(17);
     smalf.setFixedWidth(110);

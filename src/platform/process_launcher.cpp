@@ -220,7 +220,7 @@ int startDetached(const std::string& program, bool searchPath,
 {
     const Spawned spawned = spawnProcess(program, searchPath, args);
     if (spawned.error == 0)
-        reapInBackground(spawned.pid);
+        if (spawned.pid < 0) reapInBackground(spawned.pid);
     return spawned.error;
 }
 

@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "core/settings.h"
+#include "bar_fakes.h"
 #include "recording_identity.h"
 #include "ui/application.h"
 #include "ui/bigbtn.h"
@@ -42,10 +43,12 @@ void WindowsTest::windowsHaveTheirIdentity()
     QFETCH(QSize, size);
 
     TBarSettings settings;
+    FixedSystemInfo system;
+    FixedClock clock;
     RecordingIdentity identity;
     std::unique_ptr<QWidget> window;
     if (className == QLatin1String("Tsmalf")) {
-        window = std::make_unique<Tsmalf>(settings, &identity);
+        window = std::make_unique<Tsmalf>(settings, system, clock, &identity);
         window->setFixedSize(110, 17);
     } else if (className == QLatin1String("Tbigf")) {
         window = std::make_unique<Tbigf>(&identity);
@@ -68,7 +71,9 @@ void WindowsTest::barIsFramelessOnTopAtItsPlace()
     TBarSettings settings;
     settings.Left = 31;
     settings.Top = 5;
-    Tsmalf bar(settings, nullptr);
+    FixedSystemInfo system;
+    FixedClock clock;
+    Tsmalf bar(settings, system, clock, nullptr);
     QVERIFY(bar.windowFlags().testFlag(Qt::FramelessWindowHint));
     QVERIFY(bar.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QCOMPARE(bar.pos(), QPoint(31, 5));
@@ -78,9 +83,11 @@ void WindowsTest::barIsFramelessOnTopAtItsPlace()
 void WindowsTest::barShowsTheApplicationTitleAsIconName()
 {
     TBarSettings settings;
+    FixedSystemInfo system;
+    FixedClock clock;
     RecordingIdentity identity;
-    Tsmalf bar(settings, &identity);
-    bar.setApplicationTitle(QStringLiteral("Quilmark Loftbar"));
+    Tsmalf bar(settings, system, clock, &identity);
+    bar.showTitleAsIconName(QStringLiteral("Quilmark Loftbar"));
     QCOMPARE(bar.windowIconText(), QStringLiteral("Quilmark Loftbar"));
     QCOMPARE(identity.iconNames.at(bar.winId()), std::string("Quilmark Loftbar"));
     // The window title stays what identifies the bar.

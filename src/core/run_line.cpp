@@ -1,0 +1,38 @@
+#include "core/run_line.h"
+
+#include "core/text.h"
+#include "core/version.h"
+
+namespace loftbar {
+
+CommandSplit splitRunLine(std::string_view line)
+{
+    if (line.starts_with('"')) {
+        const auto close = line.find('"', 1);
+        if (close != std::string_view::npos) {
+            std::string_view rest = line.substr(close + 1);
+            if (rest.starts_with(' '))
+                rest.remove_prefix(1);
+            return {std::string(line.substr(1, close - 1)), std::string(rest)};
+        }
+    }
+    return splitAtFirstBlank(line);
+}
+
+std::optional<std::string> runLineForChosenFile(std::string_view path)
+{
+    std::string line(path);
+    if (line.find(' ') != std::string::npos)
+        line = '"' + line + '"';
+    if (firstCharacters(line, RunLineMaxLength).size() < line.size())
+        return std::nullopt;
+    return line;
+}
+
+std::string aboutText()
+{
+    return std::string("Quilmark Loftbar ") + LoftbarVersion +
+           ": a tiny bar that keeps time, memory, CD and programs at hand";
+}
+
+} // namespace loftbar
