@@ -1,11 +1,4 @@
 // Quilmark Loftbar: the start-up sequence, in order.
-#include <QIcon>
-#include <QTimer>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <vector>
-
 #include "core/command_line.h"
 #include "core/launcher.h"
 #include "core/settings.h"
@@ -24,6 +17,13 @@
 #include "ui/fontu.h"
 #include "ui/message_boxes.h"
 #include "ui/smallb.h"
+
+#include <QIcon>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 using namespace loftbar;
 
@@ -75,7 +75,8 @@ int main(int argc, char** argv)
     app.setTitle(QStringLiteral("Quilmark Loftbar"));
     app.setWindowIcon(QIcon(QStringLiteral(":/loftbar.png")));
     registerFontSubstitutions();
-    app.setHelpFile(QString::fromStdString((programFile().parent_path() / "loftbar.html").string()));
+    app.setHelpFile(
+        QString::fromStdString((programFile().parent_path() / "loftbar.html").string()));
 
     X11WindowIdentity identity;
     PosixProcessStarter starter;
@@ -90,8 +91,7 @@ int main(int argc, char** argv)
     Tfform fform(&identity);
     Tcalfrm calfrm(&identity);
     smalf.setRunDialog(&bigf);
-    QObject::connect(&app, &LoftbarApplication::titleChanged, &smalf,
-                     &Tsmalf::showTitleAsIconName);
+    QObject::connect(&app, &LoftbarApplication::titleChanged, &smalf, &Tsmalf::showTitleAsIconName);
     smalf.showTitleAsIconName(app.title());
 
     smalf.setFixedHeight(17);

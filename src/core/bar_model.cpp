@@ -1,10 +1,10 @@
 #include "core/bar_model.h"
 
-#include <algorithm>
-
 #include "core/clock.h"
 #include "core/settings.h"
 #include "core/system_info.h"
+
+#include <algorithm>
 
 namespace loftbar {
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/launcher.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "core/launcher.h"
 
 namespace loftbar {
 

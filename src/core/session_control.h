@@ -4,7 +4,8 @@
 
 namespace loftbar {
 
-enum class SessionRequest {
+enum class SessionRequest
+{
     Logout,  // end the desktop session
     Restart, // end it so that a new one starts
     Reboot,  // restart the computer

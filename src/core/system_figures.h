@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/system_info.h"
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
-
-#include "core/system_info.h"
 
 namespace loftbar {
 

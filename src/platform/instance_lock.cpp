@@ -30,7 +30,9 @@ std::filesystem::path privateFolder(std::string& error)
         error = errnoText("cannot create " + folder.string());
         return {};
     }
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (lstat(folder.c_str(), &info) != 0) {
         error = errnoText("cannot inspect " + folder.string());
         return {};

@@ -1,11 +1,11 @@
 #include "platform/system_info.h"
 
+#include "core/system_figures.h"
+
 #include <fstream>
 #include <sstream>
 #include <sys/utsname.h>
 #include <unistd.h>
-
-#include "core/system_figures.h"
 
 namespace loftbar {
 

@@ -43,7 +43,8 @@ void X11WindowIdentity::setIconName(std::uintptr_t window, std::string_view text
         return;
     // WM_ICON_NAME is Latin-1 by protocol; _NET_WM_ICON_NAME carries UTF-8.
     const std::string utf8(text);
-    const QByteArray latin1 = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toLatin1();
+    const QByteArray latin1 =
+        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toLatin1();
     XChangeProperty(display, static_cast<Window>(window), XA_WM_ICON_NAME, XA_STRING, 8,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(latin1.constData()),
                     static_cast<int>(latin1.size()));

@@ -1,9 +1,5 @@
 #include "ui/smallb.h"
 
-#include <QGuiApplication>
-#include <QMenu>
-#include <QScreen>
-
 #include "core/clock.h"
 #include "core/settings.h"
 #include "core/window_identity.h"
@@ -11,6 +7,10 @@
 #include "ui/fonts.h"
 #include "ui/panel.h"
 #include "ui/window_class.h"
+
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
 
 namespace loftbar {
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/bar_model.h"
+
 #include <QTimer>
 #include <QWidget>
 #include <memory>
-
-#include "core/bar_model.h"
 
 class QMenu;
 
@@ -23,8 +23,8 @@ class Tsmalf : public QWidget, private BarView
     Q_OBJECT
 
 public:
-    Tsmalf(TBarSettings& settings, SystemInfo& system, const Clock& clock,
-           WindowIdentity* identity, QWidget* parent = nullptr);
+    Tsmalf(TBarSettings& settings, SystemInfo& system, const Clock& clock, WindowIdentity* identity,
+           QWidget* parent = nullptr);
     ~Tsmalf() override;
 
     // The run dialog, opened by a click on the status panel.

@@ -1,3 +1,6 @@
+#include "ui/application.h"
+#include "ui/message_boxes.h"
+
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -6,9 +9,6 @@
 #include <QToolTip>
 #include <functional>
 #include <stdexcept>
-
-#include "ui/application.h"
-#include "ui/message_boxes.h"
 
 using namespace loftbar;
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/window_identity.h"
+
 #include <map>
 #include <string>
-
-#include "core/window_identity.h"
 
 namespace loftbar {
 

@@ -1,13 +1,13 @@
-#include <QTest>
-
-#include "core/settings.h"
 #include "bar_fakes.h"
+#include "core/settings.h"
 #include "recording_identity.h"
 #include "ui/application.h"
 #include "ui/bigbtn.h"
 #include "ui/calenu.h"
 #include "ui/fontu.h"
 #include "ui/smallb.h"
+
+#include <QTest>
 
 using namespace loftbar;
 
@@ -28,11 +28,18 @@ void WindowsTest::windowsHaveTheirIdentity_data()
     QTest::addColumn<QString>("objectName");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("bar") << "Tsmalf" << "smalf" << "stay buttons" << QSize(110, 17);
-    QTest::newRow("run dialog") << "Tbigf" << "bigf" << "Quilmark Loftbar" << QSize(309, 64);
-    QTest::newRow("font preview") << "Tfform" << "fform" << "Quilmark font preview"
-                                  << QSize(431, 436);
-    QTest::newRow("calendar") << "Tcalfrm" << "calfrm" << "Calendar" << QSize(257, 193);
+    QTest::newRow("bar") << "Tsmalf"
+                         << "smalf"
+                         << "stay buttons" << QSize(110, 17);
+    QTest::newRow("run dialog") << "Tbigf"
+                                << "bigf"
+                                << "Quilmark Loftbar" << QSize(309, 64);
+    QTest::newRow("font preview") << "Tfform"
+                                  << "fform"
+                                  << "Quilmark font preview" << QSize(431, 436);
+    QTest::newRow("calendar") << "Tcalfrm"
+                              << "calfrm"
+                              << "Calendar" << QSize(257, 193);
 }
 
 void WindowsTest::windowsHaveTheirIdentity()
