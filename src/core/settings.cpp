@@ -81,6 +81,20 @@ const std::vector<SettingRow>& settingsTable()
                  MaxCaptionLength,
                  textField([k](TBarSettings& s) -> std::string& { return s.UserCaption[k - 1]; })});
         }
+        const auto text = [&rows](std::string_view section, const char* key,
+                                  std::string_view fallback, std::string TBarSettings::*member) {
+            rows.push_back(
+                {section, key, 0, fallback, MaxTextLength,
+                 textField([member](TBarSettings& s) -> std::string& { return s.*member; })});
+        };
+        text("CD", "Device", {}, &TBarSettings::cdDevice);
+        text("CD", "Audio", "default", &TBarSettings::cdAudio);
+        text("Special", "Control", {}, &TBarSettings::controlCommand);
+        text("Special", "Calculator", {}, &TBarSettings::calculatorCommand);
+        text("Special", "Terminal", {}, &TBarSettings::terminalCommand);
+        text("Session", "Logout", {}, &TBarSettings::logoutCommand);
+        text("Session", "Restart", {}, &TBarSettings::restartCommand);
+        text("Session", "Reboot", {}, &TBarSettings::rebootCommand);
         return rows;
     }();
     return table;

@@ -22,6 +22,16 @@ struct TBarSettings
     // User-menu entry k (1 to 16) is at index k - 1.
     std::array<std::string, 16> UserCommand;
     std::array<std::string, 16> UserCaption;
+
+    // Keys of our own, in sections of their own so older files stay valid.
+    std::string cdDevice; // [CD] Device: a drive or a disc image; empty: the default drive
+    std::string cdAudio = "default"; // [CD] Audio: the ALSA output
+    std::string controlCommand;      // [Special] Control: the settings program
+    std::string calculatorCommand;   // [Special] Calculator
+    std::string terminalCommand;     // [Special] Terminal
+    std::string logoutCommand;       // [Session] Logout: replaces the session manager's logout
+    std::string restartCommand;      // [Session] Restart
+    std::string rebootCommand;       // [Session] Reboot
 };
 
 // Where the settings live: the program file's name with its three-letter

@@ -88,6 +88,16 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(s.UserCommand[0], "xterm");
                       EXPECT_EQ(s.UserCaption[0], "Terminal");
                       EXPECT_EQ(s.UserCommand[15], "x");
+                  }},
+        FieldCase{"ownSections",
+                  "[CD]\nDevice=/srv/disc.cue\n[Special]\nTerminal=xterm -rv\n"
+                  "[Session]\nReboot=systemctl reboot",
+                  [](auto& s) {
+                      EXPECT_EQ(s.cdDevice, "/srv/disc.cue");
+                      EXPECT_EQ(s.cdAudio, "default");
+                      EXPECT_EQ(s.terminalCommand, "xterm -rv");
+                      EXPECT_EQ(s.rebootCommand, "systemctl reboot");
+                      EXPECT_EQ(s.logoutCommand, "");
                   }}),
     testing_support::CaseName());
 

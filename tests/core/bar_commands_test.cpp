@@ -1,0 +1,116 @@
+#include "core/bar_commands.h"
+#include "core/configured_session.h"
+#include "core/settings.h"
+#include "fakes.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+namespace loftbar {
+namespace {
+
+TEST(UserMenu, OnlyTheCommandDecidesWhetherAnEntryShows)
+{
+    TBarSettings settings;
+    settings.UserCommand[0] = "xterm";
+    settings.UserCaption[0] = "&Terminal";
+    settings.UserCommand[1] = "top";    // empty caption, still shown
+    settings.UserCaption[2] = "orphan"; // caption without a command: hidden
+    settings.UserCommand[3] = "ignored";
+    settings.UserCaption[3] = "-"; // a separator
+    const auto entries = userMenuEntries(settings);
+    EXPECT_TRUE(entries[0].visible);
+    EXPECT_EQ(entries[0].caption, "&Terminal");
+    EXPECT_TRUE(entries[1].visible);
+    EXPECT_EQ(entries[1].caption, "");
+    EXPECT_FALSE(entries[2].visible);
+    EXPECT_TRUE(entries[3].visible);
+    EXPECT_TRUE(entries[3].separator);
+    for (std::size_t i = 4; i < 16; ++i)
+        EXPECT_FALSE(entries[i].visible) << i;
+}
+
+TEST(BarKeys, Table)
+{
+    const std::pair<char32_t, BarKey> table[] = {
+        {U'*', BarKey::CdEject},
+        {U'+', BarKey::CdPlay},
+        {U'<', BarKey::CdPrevious},
+        {U'>', BarKey::CdNext},
+        {U'-', BarKey::CdStop},
+        {U'p', BarKey::CdPauseToggle},
+        {U'P', BarKey::CdPauseToggle},
+        {8, BarKey::OpenCdMenu},
+        {U' ', BarKey::OpenUserMenu},
+        {13, BarKey::ShowRunDialog},
+        {10, BarKey::AskEndSession},
+        {U'q', BarKey::None},
+        {27, BarKey::None},
+        {U'\u00E4', BarKey::None},
+    };
+    for (const auto& [character, key] : table)
+        EXPECT_EQ(barKeyFor(character), key) << static_cast<unsigned>(character);
+}
+
+TEST(BarKeys, MenuOpensTwentyPixelsBelowTheBarsTop)
+{
+    TBarSettings settings;
+    settings.Left = 100;
+    settings.Top = 200;
+    EXPECT_EQ(keyMenuPosition(settings), (ScreenPoint{100, 220}));
+    settings.Left = 65536 + 7;
+    settings.Top = 32760;
+    EXPECT_EQ(keyMenuPosition(settings), (ScreenPoint{7, -32756}));
+}
+
+TEST(FixedTools, ConfiguredThenFoundOnPathThenTheOldName)
+{
+    TBarSettings settings;
+    std::set<std::string> installed;
+    const auto onPath = [&installed](std::string_view name) {
+        return installed.count(std::string(name)) > 0;
+    };
+    EXPECT_EQ(fixedToolCommand(FixedTool::Control, settings, onPath), "control.exe");
+    EXPECT_EQ(fixedToolCommand(FixedTool::Calculator, settings, onPath), "calc.exe");
+    EXPECT_EQ(fixedToolCommand(FixedTool::Terminal, settings, onPath), "dosprmpt.pif");
+
+    installed = {"xterm", "konsole", "xcalc"};
+    EXPECT_EQ(fixedToolCommand(FixedTool::Terminal, settings, onPath), "konsole");
+    EXPECT_EQ(fixedToolCommand(FixedTool::Calculator, settings, onPath), "xcalc");
+
+    settings.terminalCommand = "xterm -rv";
+    EXPECT_EQ(fixedToolCommand(FixedTool::Terminal, settings, onPath), "xterm -rv");
+}
+
+class RecordingSession : public SessionControl
+{
+public:
+    SessionOutcome request(SessionRequest what) override
+    {
+        requests.push_back(what);
+        return {false, "refused by test"};
+    }
+    std::vector<SessionRequest> requests;
+};
+
+TEST(ConfiguredSession, CommandsReplaceTheDesktopsWay)
+{
+    TBarSettings settings;
+    settings.rebootCommand = "systemctl reboot";
+    testing_support::RecordingStarter starter;
+    RecordingSession desktop;
+    ConfiguredSession session(settings, starter, desktop);
+
+    const auto reboot = session.request(SessionRequest::Reboot);
+    EXPECT_TRUE(reboot.accepted);
+    EXPECT_EQ(starter.directStarts, std::vector<std::string>{"systemctl reboot"});
+    EXPECT_TRUE(desktop.requests.empty());
+
+    const auto logout = session.request(SessionRequest::Logout);
+    EXPECT_FALSE(logout.accepted);
+    EXPECT_EQ(logout.reason, "refused by test");
+    EXPECT_EQ(desktop.requests, std::vector<SessionRequest>{SessionRequest::Logout});
+}
+
+} // namespace
+} // namespace loftbar
