@@ -2,22 +2,21 @@
 
 #include "core/command_words.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <optional>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <memory>
-#include <optional>
-#include <string>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -124,7 +123,8 @@ int prepareFileActions(SpawnFileActions& actions, int stdoutFd)
     if (stdoutFd >= 0) {
         if (const int error = posix_spawn_file_actions_adddup2(fa, stdoutFd, 1))
             return error;
-    } else if (const int error = posix_spawn_file_actions_addopen(fa, 1, "/dev/null", O_WRONLY, 0)) {
+    } else if (const int error =
+                   posix_spawn_file_actions_addopen(fa, 1, "/dev/null", O_WRONLY, 0)) {
         return error;
     }
     if (const int error = posix_spawn_file_actions_addopen(fa, 2, "/dev/null", O_WRONLY, 0))
@@ -215,18 +215,18 @@ void reapInBackground(pid_t pid)
 }
 
 // Starts a program detached: a new session, reaped in the background.
-int startDetached(const std::string& program, bool searchPath,
-                  const std::vector<std::string>& args)
+int startDetached(const std::string& program, bool searchPath, const std::vector<std::string>& args)
 {
     const Spawned spawned = spawnProcess(program, searchPath, args);
     if (spawned.error == 0)
-        if (spawned.pid < 0) reapInBackground(spawned.pid);
+        reapInBackground(spawned.pid);
     return spawned.error;
 }
 
 int millisecondsUntil(Clock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0)
         return 0;
     // Round up so a poll never returns just before the deadline over and over.
@@ -312,7 +312,7 @@ std::optional<std::string> captureFirstLine(const std::vector<std::string>& args
             killAndReap(spawned.pid);
             return std::nullopt;
         }
-        ::usleep(5000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
@@ -479,8 +479,7 @@ std::uint16_t PosixProcessStarter::shellExecute(std::string_view file, std::stri
             struct stat info;
             if (::stat(folder.c_str(), &info) != 0) {
                 const int error = errno;
-                if (error == ENOENT || error == ENOTDIR || error == ELOOP ||
-                    error == ENAMETOOLONG)
+                if (error == ENOENT || error == ENOTDIR || error == ELOOP || error == ENAMETOOLONG)
                     return ExecResultValue::PathNotFound;
                 return execResultFromErrno(error);
             }

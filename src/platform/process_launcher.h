@@ -33,6 +33,8 @@ public:
 
     // `file` is one name (blanks included, never split). Without a '/' it is
     // searched as an executable in PATH, then in the current directory.
+    // A regular file with an execute bit is started as a program with the
+    // parameter words; any other file or a folder is opened as a document.
     // Results: 2 empty name or missing file, 3 missing folder, 5 access
     // denied, 8 out of memory, 11 not executable, 31 no association,
     // 33 started (ExecResultValue).
@@ -47,9 +49,10 @@ private:
 };
 
 // The result value (ExecResultValue) for an errno from stat, access or a
-// failed exec: ENOENT 2, ENOTDIR 3, EACCES/EPERM/ETXTBSY 5,
-// ENOMEM/EAGAIN/E2BIG 8, ENOEXEC and other bad-image errors 11; any other
-// error 0 (OutOfMemoryOrCorrupt).
+// failed exec: ENOENT, ELOOP, ENAMETOOLONG 2; ENOTDIR 3; EACCES, EPERM,
+// ETXTBSY 5; ENOMEM, EAGAIN, E2BIG, EMFILE, ENFILE 8; ENOEXEC and the other
+// bad-image errors (ELIBBAD, ELIBACC, EISDIR, EINVAL) 11; any other error 0
+// (OutOfMemoryOrCorrupt).
 std::uint16_t execResultFromErrno(int error);
 
 } // namespace loftbar

@@ -5,29 +5,27 @@
 
 #include "platform/process_launcher.h"
 
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <grp.h>
-#include <pthread.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <grp.h>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <pthread.h>
+#include <signal.h>
 #include <sstream>
+#include <stdlib.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -123,6 +121,20 @@ std::string statusLine(pid_t pid, const std::string& key)
         }
     }
     return {};
+}
+
+// Kills `pid` and, when it leads a process group other than the test's
+// own, that whole group. Never the test's own group or session, even when
+// the launcher failed to give the child a session of its own.
+void killProcessGroup(pid_t pid)
+{
+    if (pid <= 1)
+        return;
+    const pid_t group = ::getpgid(pid);
+    if (group == pid && group != ::getpgrp() && ::getsid(pid) != ::getsid(0))
+        ::kill(-group, SIGKILL);
+    else if (pid != ::getpid())
+        ::kill(pid, SIGKILL);
 }
 
 // Sets (or, with nullopt, unsets) one environment variable for a scope.
@@ -225,7 +237,7 @@ protected:
     ~ProcessLauncherTest() override
     {
         for (const pid_t group : m_groupsToKill)
-            ::kill(-group, SIGKILL);
+            killProcessGroup(group);
         std::error_code ignored;
         fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add, ignored);
         fs::remove_all(m_dir, ignored);
@@ -245,9 +257,9 @@ protected:
     {
         const auto path = m_dir / name;
         fs::create_directories(path.parent_path());
-        writeText(path, "#!/bin/sh\n" + body, fs::perms::owner_all | fs::perms::group_read |
-                                                  fs::perms::group_exec | fs::perms::others_read |
-                                                  fs::perms::others_exec);
+        writeText(path, "#!/bin/sh\n" + body,
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec);
         return path;
     }
 
@@ -256,17 +268,20 @@ protected:
     fs::path recorder(const std::string& name, const fs::path& out,
                       const std::string& then = "") const
     {
-        return script(name, "out='" + out.string() +
-                                "'\n"
-                                "{ echo \"$$\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; }"
-                                " > \"$out.tmp\"\n"
-                                "/bin/mv \"$out.tmp\" \"$out\"\n" +
-                                then);
+        return script(name,
+                      "out='" + out.string() +
+                          "'\n"
+                          "{ echo \"$$\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; }"
+                          " > \"$out.tmp\"\n"
+                          "/bin/mv \"$out.tmp\" \"$out\"\n" +
+                          then);
     }
 
     void killGroupAtEnd(pid_t group) { m_groupsToKill.push_back(group); }
 
-    PosixProcessStarter starter;
+    // A generous lookup bound, so that a slow machine never turns a found
+    // association into NoAssociation; the timeout has its own test.
+    PosixProcessStarter starter{std::chrono::duration_cast<std::chrono::milliseconds>(WaitLimit)};
 
 private:
     fs::path m_dir;
@@ -441,10 +456,12 @@ TEST_F(ProcessLauncherTest, ShellExecuteResultValues)
     writeText(dir() / "plain.txt", "text\n", fs::perms::owner_read | fs::perms::owner_write);
     // Garbage with an execute bit and no #! line. If anything fell back to
     // /bin/sh (as old posix_spawnp did for ENOEXEC), the touch would run.
-    writeText(dir() / "garbage", "touch " + at("shell-fallback-ran") + "\n",
-              fs::perms::owner_all);
+    writeText(dir() / "garbage", "touch " + at("shell-fallback-ran") + "\n", fs::perms::owner_all);
     writeText(dir() / "empty-program", "", fs::perms::owner_all);
-    writeText(dir() / "binary-garbage", std::string("\x7f" "ELF\x01\x02\x03garbage", 14),
+    writeText(dir() / "binary-garbage",
+              std::string("\x7f"
+                          "ELF\x01\x02\x03garbage",
+                          14),
               fs::perms::owner_all);
     // An interpreter with no execute bit for anyone: EACCES, even for root.
     writeText(dir() / "interpreter", "#!/bin/sh\n", fs::perms::owner_read);
@@ -483,8 +500,7 @@ TEST_F(ProcessLauncherTest, ShellExecuteResultValues)
 
 TEST_F(ProcessLauncherTest, WinExecNeverFallsBackToAShell)
 {
-    writeText(dir() / "garbage", "touch " + at("shell-fallback-ran") + "\n",
-              fs::perms::owner_all);
+    writeText(dir() / "garbage", "touch " + at("shell-fallback-ran") + "\n", fs::perms::owner_all);
     const auto bin = folder("bin");
     writeText(bin / "loftbar-garbage", "touch " + at("path-shell-fallback-ran") + "\n",
               fs::perms::owner_all);
@@ -543,16 +559,14 @@ TEST_F(ProcessLauncherTest, ShellExecuteReportsAccessDeniedForFilesTheUserMayNot
 
     // Root may read and run everything: ask as nobody, in a child process
     // whose current folder is `open` (the temp folder itself is private).
-    const auto document = runAsNobody(open, [] {
-        return PosixProcessStarter().shellExecute("./locked.txt", "");
-    });
+    const auto document =
+        runAsNobody(open, [] { return PosixProcessStarter().shellExecute("./locked.txt", ""); });
     if (!document)
         GTEST_SKIP() << "cannot drop root privileges here";
     EXPECT_EQ(*document, ExecResultValue::AccessDenied);
 
-    const auto program = runAsNobody(open, [] {
-        return PosixProcessStarter().shellExecute("./owner-only", "");
-    });
+    const auto program =
+        runAsNobody(open, [] { return PosixProcessStarter().shellExecute("./owner-only", ""); });
     ASSERT_TRUE(program);
     EXPECT_EQ(*program, ExecResultValue::AccessDenied);
 }
@@ -612,6 +626,35 @@ public:
 
     int fd() const { return m_fd; }
 
+    // Points the caller's stdin, stdout and stderr at the probe file for a
+    // scope, so that a child that inherited them could not pass for one on
+    // /dev/null (the test's own streams may be /dev/null already).
+    class StandardStreams
+    {
+    public:
+        explicit StandardStreams(int fd)
+        {
+            for (int stream = 0; stream < 3; ++stream) {
+                m_saved[stream] = ::fcntl(stream, F_DUPFD_CLOEXEC, 3);
+                ::dup2(fd, stream);
+            }
+        }
+        ~StandardStreams()
+        {
+            for (int stream = 0; stream < 3; ++stream) {
+                if (m_saved[stream] >= 0) {
+                    ::dup2(m_saved[stream], stream);
+                    ::close(m_saved[stream]);
+                }
+            }
+        }
+        StandardStreams(const StandardStreams&) = delete;
+        StandardStreams& operator=(const StandardStreams&) = delete;
+
+    private:
+        int m_saved[3] = {-1, -1, -1};
+    };
+
 private:
     int m_fd = -1;
     sigset_t m_oldMask;
@@ -644,8 +687,13 @@ TEST_F(ProcessLauncherTest, ChildHasNullStreamsNoInheritedDescriptorsOwnSessionD
     const auto viaWinExec = program("winexec");
     const auto viaShellExecute = program("shellexecute");
 
-    starter.winExec(viaWinExec.string());
-    EXPECT_EQ(starter.shellExecute(viaShellExecute.string(), ""), ExecResultValue::Started);
+    std::uint16_t result = 0;
+    {
+        const InheritanceProbe::StandardStreams streams(probe.fd());
+        starter.winExec(viaWinExec.string());
+        result = starter.shellExecute(viaShellExecute.string(), "");
+    }
+    EXPECT_EQ(result, ExecResultValue::Started);
 
     for (const std::string tag : {"winexec", "shellexecute"}) {
         SCOPED_TRACE("started by " + tag);
@@ -653,11 +701,16 @@ TEST_F(ProcessLauncherTest, ChildHasNullStreamsNoInheritedDescriptorsOwnSessionD
         ASSERT_TRUE(record);
         const pid_t pid = record->pid;
         killGroupAtEnd(pid);
-        ASSERT_TRUE(waitUntil([&] { return readText("/proc/" + std::to_string(pid) + "/cmdline")
-                                               .rfind("/bin/sleep", 0) == 0; }));
+        ASSERT_TRUE(waitUntil([&] {
+            return readText("/proc/" + std::to_string(pid) + "/cmdline").rfind("/bin/sleep", 0) ==
+                   0;
+        }));
 
+        // Right after the exec the dynamic loader briefly holds a library
+        // open: wait (bounded) until sleep runs with only what it inherited.
         const std::vector<std::pair<std::string, std::string>> expected = {
             {"0", "/dev/null"}, {"1", "/dev/null"}, {"2", "/dev/null"}};
+        waitUntil([&] { return descriptors(pid) == expected; });
         EXPECT_EQ(descriptors(pid), expected);
 
         const auto fields = statFields(pid);
@@ -669,7 +722,7 @@ TEST_F(ProcessLauncherTest, ChildHasNullStreamsNoInheritedDescriptorsOwnSessionD
         EXPECT_EQ(statusLine(pid, "SigIgn"), "0000000000000000");
 
         // Ended, it is reaped: gone, not a zombie.
-        ASSERT_EQ(::kill(-pid, SIGKILL), 0);
+        killProcessGroup(pid);
         EXPECT_TRUE(waitUntil([&] { return processGone(pid); }))
             << "state " << (statFields(pid).empty() ? "?" : statFields(pid)[0]);
     }
@@ -712,7 +765,7 @@ TEST_F(ProcessLauncherTest, ARunningChildDoesNotBlockTheCaller)
     for (const pid_t pid : pids)
         EXPECT_TRUE(processAlive(pid)) << "pid " << pid;
     for (const pid_t pid : pids) {
-        ::kill(-pid, SIGKILL);
+        killProcessGroup(pid);
         EXPECT_TRUE(waitUntil([&] { return processGone(pid); })) << "pid " << pid;
     }
 }
@@ -741,10 +794,10 @@ public:
         set("HOME", (root / "home").string());
         set("DISPLAY", ":loftbar-test-no-server");
         set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root / "no-bus").string());
-        for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
-                                 "KDE_SESSION_VERSION", "GNOME_DESKTOP_SESSION_ID",
-                                 "MATE_DESKTOP_SESSION_ID", "LXQT_SESSION_CONFIG",
-                                 "XDG_MENU_PREFIX", "WAYLAND_DISPLAY", "BROWSER", "TERMINAL"})
+        for (const char* name :
+             {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "KDE_SESSION_VERSION",
+              "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID", "LXQT_SESSION_CONFIG",
+              "XDG_MENU_PREFIX", "WAYLAND_DISPLAY", "BROWSER", "TERMINAL"})
             m_vars.emplace_back(std::make_unique<ScopedEnv>(name, std::nullopt));
     }
 
@@ -859,16 +912,17 @@ TEST_F(DocumentTest, AViewerThatKeepsRunningDoesNotBlockTheCaller)
 
     const auto record = parseRecord(waitForFile(out));
     ASSERT_TRUE(record);
+    killGroupAtEnd(record->pid);
     EXPECT_EQ(record->args, std::vector<std::string>{at("notes.txt")});
     const auto fields = statFields(record->pid);
     ASSERT_GE(fields.size(), 4u);
     const pid_t session = static_cast<pid_t>(std::stol(fields[3]));
-    killGroupAtEnd(session);
     EXPECT_TRUE(processAlive(record->pid));
     // xdg-open was started in a session of its own, which the viewer shares.
-    EXPECT_NE(session, ::getsid(0));
+    ASSERT_NE(session, ::getsid(0));
+    killGroupAtEnd(session);
 
-    ::kill(-session, SIGKILL);
+    killProcessGroup(session);
     EXPECT_TRUE(waitUntil([&] { return processDead(record->pid); }));
     // xdg-open, our child, is reaped once it has been killed.
     EXPECT_TRUE(waitUntil([&] { return processGone(session); }));
@@ -883,7 +937,7 @@ TEST_F(DocumentTest, ALookupThatHangsIsKilledAtTheTimeout)
              "/bin/sleep 30 &\necho $! > '" + at("sleeper.pid") + "'\nwait\necho text/plain\n");
     ScopedEnv path("PATH", bin.string() + ":" + currentPath());
 
-    PosixProcessStarter quick(2s);
+    PosixProcessStarter quick(3s);
     EXPECT_EQ(quick.shellExecute(at("notes.txt"), ""), ExecResultValue::NoAssociation);
 
     // The query has been killed when the call returns: what it wrote is all
