@@ -1,10 +1,13 @@
 // Quilmark Loftbar: the start-up sequence, in order.
+#include "core/bar_commands.h"
 #include "core/command_line.h"
+#include "core/configured_session.h"
 #include "core/launcher.h"
 #include "core/settings.h"
 #include "platform/instance_lock.h"
 #include "platform/keyboard_repeat.h"
 #include "platform/local_clock.h"
+#include "platform/path_search.h"
 #include "platform/process_launcher.h"
 #include "platform/program_file.h"
 #include "platform/system_info.h"
@@ -39,6 +42,13 @@ bool runsOnX11()
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     return platform && std::string_view(platform).starts_with("xcb");
 }
+
+// TODO(session): replaced by the D-Bus session control being written.
+class PendingSessionControl final : public SessionControl
+{
+public:
+    SessionOutcome request(SessionRequest) override { return {false, "not available yet"}; }
+};
 
 } // namespace
 
@@ -86,11 +96,20 @@ int main(int argc, char** argv)
     LinuxSystemInfo systemInfo;
     LocalClock clock;
 
-    Tsmalf smalf(settings, systemInfo, clock, &identity);
-    Tbigf bigf(&identity);
+    PendingSessionControl desktopSession;
+    ConfiguredSession session(settings, starter, desktopSession);
+    const auto toolCommand = [&settings](FixedTool tool) {
+        return fixedToolCommand(tool, settings, programOnPath);
+    };
+
+    Tsmalf smalf(settings, systemInfo, clock, BarActions{launcher, session, toolCommand},
+                 &identity);
+    Tbigf bigf(launcher, session, &identity);
     Tfform fform(&identity);
     Tcalfrm calfrm(&identity);
     smalf.setRunDialog(&bigf);
+    smalf.setCompanions(&fform, &calfrm);
+    bigf.setCompanions(&fform, &calfrm);
     QObject::connect(&app, &LoftbarApplication::titleChanged, &smalf, &Tsmalf::showTitleAsIconName);
     smalf.showTitleAsIconName(app.title());
 

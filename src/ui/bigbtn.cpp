@@ -1,17 +1,257 @@
 #include "ui/bigbtn.h"
 
+#include "core/launcher.h"
+#include "core/run_line.h"
+#include "core/session_control.h"
+#include "ui/fonts.h"
+#include "ui/prompts.h"
 #include "ui/window_class.h"
+
+#include <QCursor>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <iostream>
+#include <utility>
 
 namespace loftbar {
 
-Tbigf::Tbigf(WindowIdentity* identity, QWidget* parent)
+namespace {
+
+// QLineEdit drops its selection whenever another control takes the focus;
+// the run line keeps it in view.
+class KeepSelectionLineEdit : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        const int start = selectionStart();
+        const int length = selectionLength();
+        const bool cursorAtStart = cursorPosition() == start;
+        QLineEdit::focusOutEvent(event);
+        if (start < 0 || hasSelectedText())
+            return;
+        if (cursorAtStart)
+            setSelection(start + length, -length);
+        else
+            setSelection(start, length);
+    }
+};
+
+// The old filter list in Qt's form. "*.*" meant every file on the old system;
+// here it would skip names without a dot, so "All files" is "*".
+QStringList browseFilters()
+{
+    return {
+        QStringLiteral("Executables (*.bat *.com *.exe *.pif)"),
+        QStringLiteral("All files (*)"),
+        QStringLiteral("Documents (*.txt *.doc *.wk?)"),
+        QStringLiteral("Graphics vectors (*.cdr *.fh? *.ai *.eps *.pdf *.xar *.dxf *.ft? *.cdt)"),
+        QStringLiteral("Configuration (*.cfg *.ini autoexec.bat config.sys)"),
+    };
+}
+
+} // namespace
+
+Tbigf::Tbigf(Launcher& launcher, SessionControl& session, WindowIdentity* identity, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint)
+                          Qt::WindowCloseButtonHint),
+      m_launcher(launcher), m_session(session)
 {
     setObjectName(QStringLiteral("bigf"));
     setWindowTitle(QStringLiteral("Quilmark Loftbar"));
     setFixedSize(309, 64);
+    setFont(msSansSerif(13));
+    QPalette black = palette();
+    for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        black.setColor(role, Qt::black);
+    setPalette(black);
+
+    const auto button = [this](const char* name, const QString& caption, const QRect& place) {
+        auto* pushButton = new QPushButton(caption, this);
+        pushButton->setObjectName(QLatin1String(name));
+        pushButton->setGeometry(place);
+        return pushButton;
+    };
+    auto* bback = button("bback", QStringLiteral("<&Back"), {5, 5, 55, 25});
+    auto* button1 = button("Button1", QStringLiteral("&Fonts"), {65, 5, 55, 25});
+    auto* button2 = button("Button2", QStringLiteral("&Calendar"), {125, 5, 70, 25});
+    auto* brest = button("brest", QStringLiteral("Re&start"), {200, 5, 55, 25});
+    auto* brun = button("brun", QStringLiteral("&Run"), {265, 5, 40, 25});
+
+    m_edit1 = new KeepSelectionLineEdit(this);
+    m_edit1->setObjectName(QStringLiteral("Edit1"));
+    m_edit1->setGeometry(5, 35, 276, 24);
+    m_edit1->setMaxLength(static_cast<int>(RunLineMaxLength));
+    // It has no caption of its own to lend a screen reader.
+    m_edit1->setAccessibleName(QStringLiteral("Command line"));
+    m_edit1->installEventFilter(this);
+
+    // After Edit1, so it lies on top where the two share a column of pixels.
+    auto* bbrowse = button("bbrowse", QStringLiteral("&+"), {280, 35, 24, 24});
+
+    // Enter in the edit line reaches the dialog, which presses brun; Edit1's
+    // returnPressed stays unconnected so that one Enter starts one command.
+    brun->setDefault(true);
+
+    setTabOrder(m_edit1, brest);
+    setTabOrder(brest, brun);
+    setTabOrder(brun, bbrowse);
+    setTabOrder(bbrowse, bback);
+    setTabOrder(bback, button1);
+    setTabOrder(button1, button2);
+
+    connect(bback, &QPushButton::clicked, this, &Tbigf::hide);
+    connect(button1, &QPushButton::clicked, this, [this] { showCompanion(m_fontPreview); });
+    connect(button2, &QPushButton::clicked, this, [this] { showCompanion(m_calendar); });
+    connect(brest, &QPushButton::clicked, this, &Tbigf::brestClick);
+    connect(brun, &QPushButton::clicked, this, &Tbigf::brunClick);
+    connect(bbrowse, &QPushButton::clicked, this, &Tbigf::bbrowseClick);
+
     setWindowClass(*this, identity, "Tbigf");
+}
+
+void Tbigf::setCompanions(QWidget* fontPreview, QWidget* calendar)
+{
+    m_fontPreview = fontPreview;
+    m_calendar = calendar;
+}
+
+void Tbigf::showEvent(QShowEvent* event)
+{
+    if (!m_placed) {
+        // Centred once, on the screen the user works on. Moving sets
+        // WA_Moved, so QDialog leaves later openings where the user put it.
+        m_placed = true;
+        QScreen* where = QGuiApplication::screenAt(QCursor::pos());
+        if (!where)
+            where = screen();
+        QRect frame = frameGeometry();
+        frame.moveCenter(where->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void Tbigf::FormShow()
+{
+    m_edit1->setFocus(Qt::OtherFocusReason);
+}
+
+void Tbigf::keyPressEvent(QKeyEvent* event)
+{
+    // The dialog has no cancel button: Escape never closes it.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void Tbigf::mousePressEvent(QMouseEvent* event)
+{
+    // Presses on the controls are taken by them; what arrives here hit the
+    // background.
+    m_backgroundPressed = event->button() == Qt::LeftButton;
+    QDialog::mousePressEvent(event);
+}
+
+void Tbigf::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (std::exchange(m_backgroundPressed, false) && event->button() == Qt::LeftButton &&
+        rect().contains(event->position().toPoint()))
+        FormClick();
+    QDialog::mouseReleaseEvent(event);
+}
+
+void Tbigf::FormClick()
+{
+    m_edit1->setText(QString::fromStdString(aboutText()));
+}
+
+bool Tbigf::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_edit1 && event->type() == QEvent::KeyPress)
+        return Edit1KeyPress(*static_cast<QKeyEvent*>(event));
+    return QDialog::eventFilter(watched, event);
+}
+
+bool Tbigf::Edit1KeyPress(const QKeyEvent& key)
+{
+    if (key.key() == Qt::Key_Escape) {
+        m_edit1->clear();
+        return false;
+    }
+    const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+    if (enter && key.modifiers().testFlag(Qt::ControlModifier)) {
+        bbrowseClick();
+        return true;
+    }
+    return false;
+}
+
+void Tbigf::brunClick()
+{
+    const CommandSplit split = splitRunLine(m_edit1->text().toStdString());
+    m_launcher.ExecParams = split.params;
+    m_launcher.ExecFileName = split.program;
+    // A failure has been shown by now; the line stays for the user to correct.
+    if (m_launcher.ExecuteFile() >= 32)
+        hide();
+}
+
+void Tbigf::bbrowseClick()
+{
+    QFileDialog dialog(this, QStringLiteral("Select file to execute"));
+    // Qt's own dialog behaves the same on every desktop.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(browseFilters());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+
+    const auto line = runLineForChosenFile(dialog.selectedFiles().constFirst().toStdString());
+    const QString text = line ? QString::fromStdString(*line) : QString();
+    // The edit line counts UTF-16 units, so a path of 250 characters can still
+    // overflow it; a cut path would name another file.
+    if (!line || text.size() > m_edit1->maxLength()) {
+        QMessageBox::warning(
+            this, windowTitle(),
+            QStringLiteral("The path of the chosen file is too long for the run line, "
+                           "which holds at most %1 characters.")
+                .arg(m_edit1->maxLength()));
+        return;
+    }
+    m_edit1->setText(text);
+}
+
+void Tbigf::brestClick()
+{
+    hide();
+    if (!askLoftbar(QStringLiteral("Want you restart Windows sesion?")))
+        return;
+    const SessionOutcome outcome = m_session.request(SessionRequest::Restart);
+    // Another program said no; the session goes on as it was.
+    if (!outcome.accepted)
+        std::cerr << "loftbar: restart refused: " << outcome.reason << '\n';
+}
+
+void Tbigf::showCompanion(QWidget* window)
+{
+    if (window) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+    hide();
 }
 
 } // namespace loftbar

@@ -2,17 +2,52 @@
 
 #include <QDialog>
 
+class QKeyEvent;
+class QLineEdit;
+
 namespace loftbar {
 
+class Launcher;
+class SessionControl;
 class WindowIdentity;
 
-// The run dialog, in which a command is typed or browsed and started.
+// The run dialog, in which a command is typed or browsed and started. It is
+// shown and hidden, never destroyed, so its line survives between openings.
 class Tbigf : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit Tbigf(WindowIdentity* identity, QWidget* parent = nullptr);
+    Tbigf(Launcher& launcher, SessionControl& session, WindowIdentity* identity,
+          QWidget* parent = nullptr);
+
+    // The windows that Fonts and Calendar bring up; a null one is skipped.
+    void setCompanions(QWidget* fontPreview, QWidget* calendar);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormShow();
+    void FormClick();
+    // Returns whether the key is used up here.
+    bool Edit1KeyPress(const QKeyEvent& key);
+    void brunClick();
+    void bbrowseClick();
+    void brestClick();
+    void showCompanion(QWidget* window);
+
+    Launcher& m_launcher;
+    SessionControl& m_session;
+    QLineEdit* m_edit1;
+    QWidget* m_fontPreview = nullptr;
+    QWidget* m_calendar = nullptr;
+    bool m_placed = false;
+    bool m_backgroundPressed = false;
 };
 
 } // namespace loftbar

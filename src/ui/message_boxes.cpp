@@ -1,9 +1,9 @@
 #include "ui/message_boxes.h"
 
+#include "core/execute_errors.h"
+
 #include <QApplication>
 #include <QMessageBox>
-
-#include "core/execute_errors.h"
 
 namespace loftbar {
 
@@ -19,9 +19,10 @@ QString fromUtf8(std::string_view text)
 void showOneInstanceMessage()
 {
     // Qt breaks lines at "\n" alone; the blank that starts the second line stays.
-    QMessageBox box(QMessageBox::Information, QStringLiteral("QUILMARK Loftbar"),
-                    QStringLiteral("Only one instance of this application\n can be loaded in same time"),
-                    QMessageBox::Ok);
+    QMessageBox box(
+        QMessageBox::Information, QStringLiteral("QUILMARK Loftbar"),
+        QStringLiteral("Only one instance of this application\n can be loaded in same time"),
+        QMessageBox::Ok);
     box.setObjectName(QStringLiteral("oneInstanceBox"));
     box.setTextFormat(Qt::PlainText);
     box.exec();

@@ -1,16 +1,24 @@
 #include "ui/smallb.h"
 
 #include "core/clock.h"
+#include "core/launcher.h"
 #include "core/settings.h"
 #include "core/window_identity.h"
 #include "ui/application.h"
 #include "ui/fonts.h"
+#include "ui/help_window.h"
 #include "ui/panel.h"
+#include "ui/prompts.h"
 #include "ui/window_class.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
+#include <cstdio>
 
 namespace loftbar {
 
@@ -30,15 +38,15 @@ QSize desktopSize()
 
 } // namespace
 
-Tsmalf::Tsmalf(TBarSettings& settings, SystemInfo& system, const Clock& clock,
+Tsmalf::Tsmalf(TBarSettings& settings, SystemInfo& system, const Clock& clock, BarActions actions,
                WindowIdentity* identity, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      m_settings(settings), m_clock(clock), m_identity(identity),
+      m_settings(settings), m_clock(clock), m_actions(std::move(actions)), m_identity(identity),
       m_model(settings, system, clock, *this),
       m_bpanel(new Panel(QStringLiteral("bpanel"), QColor(192, 220, 192), this)),
       m_cdpan(new Panel(QStringLiteral("cdpan"), QColor(255, 255, 128), this)),
       m_spanel(new Panel(QStringLiteral("spanel"), QColor(128, 255, 255), this)),
-      m_pmenu1(new QMenu(this))
+      m_pmenu1(new QMenu(this)), m_special(new QMenu(QStringLiteral("Special"), m_pmenu1))
 {
     setObjectName(QStringLiteral("smalf"));
     setWindowTitle(QStringLiteral("stay buttons"));
@@ -67,7 +75,7 @@ Tsmalf::Tsmalf(TBarSettings& settings, SystemInfo& system, const Clock& clock,
     setTabOrder(m_bpanel, m_spanel);
     setFocusProxy(m_bpanel);
 
-    m_pmenu1->setObjectName(QStringLiteral("pmenu1"));
+    createMenus();
     connect(m_pmenu1, &QMenu::aboutToShow, this, [this] {
         m_model.menuOpened();
         m_model.pmenu1Popup();
@@ -89,6 +97,7 @@ Tsmalf::Tsmalf(TBarSettings& settings, SystemInfo& system, const Clock& clock,
     });
     connect(m_bpanel, &Panel::released, this, [this] { m_model.bpanelMouseUp(); });
     connect(m_spanel, &Panel::moved, this, [this] { m_model.spanelMouseMove(); });
+    connect(m_spanel, &Panel::clicked, this, &Tsmalf::spanelClick);
     connect(m_cdpan, &Panel::moved, this, [this] { m_model.cdpanMouseMove(); });
 
     m_Timer1.setSingleShot(true);
@@ -111,6 +120,192 @@ void Tsmalf::FormCreate()
     const QSize desktop = desktopSize();
     m_model.FormCreate(desktop.width(), desktop.height());
     scheduleTick();
+    setUpUserMenu();
+}
+
+void Tsmalf::createMenus()
+{
+    m_pmenu1->setObjectName(QStringLiteral("pmenu1"));
+    m_pmenu1->setToolTipsVisible(true);
+    for (int k = 1; k <= 16; ++k) {
+        auto* entry = m_pmenu1->addAction(QStringLiteral("m%1").arg(k));
+        entry->setObjectName(QStringLiteral("m%1").arg(k) + QLatin1Char('1'));
+        connect(entry, &QAction::triggered, this, [this, k] {
+            m_actions.launcher.StartDirect(m_settings.UserCommand[static_cast<std::size_t>(k - 1)]);
+        });
+    }
+    QAction* n1 = m_pmenu1->addSeparator();
+    n1->setObjectName(QStringLiteral("N1"));
+    n1->setEnabled(false);
+
+    m_special->setObjectName(QStringLiteral("specialMenu"));
+    m_special->setToolTipsVisible(true);
+    QAction* special = m_pmenu1->addMenu(m_special);
+    special->setObjectName(QStringLiteral("special"));
+
+    addSpecial("Help1", QStringLiteral("&Help"), Qt::Key_F1, &Tsmalf::Help1Click);
+    addSpecial("Fonts1", QStringLiteral("&Fonts"), Qt::Key_F2, &Tsmalf::Fonts1Click);
+    addSpecial("Control1", QStringLiteral("&Control"), Qt::Key_F3, &Tsmalf::Control1Click)
+        ->setToolTip(QStringLiteral("Control panel"));
+    addSpecial("Calendar1", QStringLiteral("Ca&lendar"), Qt::Key_F4, &Tsmalf::Calendar1Click);
+    addSpecial("Calc1", QStringLiteral("C&alculator"), Qt::Key_F5, &Tsmalf::Calc1Click)
+        ->setToolTip(QStringLiteral("Calculator"));
+    addSpecial("Dosprompt1", QStringLiteral("&Dos prompt"), Qt::Key_F6, &Tsmalf::Dosprompt1Click);
+    // The text after the tab is what the menu shows beside the caption.
+    addSpecial("Exit1", QStringLiteral("&Exit program\tShift+Ctrl+F1"),
+               QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F1), &Tsmalf::Exit1Click);
+    addSpecial("Reboot1", QStringLiteral("&Reboot computer"), {}, &Tsmalf::Reboot1Click);
+}
+
+QAction* Tsmalf::addSpecial(const char* name, const QString& caption, const QKeySequence& key,
+                            void (Tsmalf::*handler)())
+{
+    auto* entry = m_special->addAction(caption);
+    entry->setObjectName(QString::fromLatin1(name));
+    entry->setShortcut(key);
+    // Shortcuts of actions that live only in a closed menu never fire.
+    entry->setShortcutContext(Qt::WindowShortcut);
+    addAction(entry);
+    connect(entry, &QAction::triggered, this, handler);
+    return entry;
+}
+
+void Tsmalf::setUpUserMenu()
+{
+    const auto entries = userMenuEntries(m_settings);
+    const auto actions = m_pmenu1->actions();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        QAction* entry = actions[static_cast<qsizetype>(i)];
+        if (!entries[i].visible) {
+            entry->setVisible(false);
+            continue;
+        }
+        // A separator keeps no text: styles would draw it as a section title.
+        entry->setSeparator(entries[i].separator);
+        entry->setText(entries[i].separator ? QString() : fromUtf8(entries[i].caption));
+    }
+}
+
+void Tsmalf::setCompanions(QWidget* fontPreview, QWidget* calendar)
+{
+    m_fontPreview = fontPreview;
+    m_calendar = calendar;
+}
+
+void Tsmalf::showWindow(QWidget* window)
+{
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void Tsmalf::closeEvent(QCloseEvent* event)
+{
+    // The bar never closes this way; a close request asks about the session.
+    // It goes ahead unless answered No, which for a Yes/No box is Yes.
+    event->ignore();
+    askEndSession(this);
+}
+
+void Tsmalf::keyPressEvent(QKeyEvent* event)
+{
+    char32_t character = 0;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        character = event->modifiers().testFlag(Qt::ControlModifier) ? 10 : 13;
+    else if (event->key() == Qt::Key_Backspace)
+        character = 8;
+    else if (event->text().size() == 1)
+        character = event->text().front().unicode();
+    FormKeyPress(character);
+    // The character is not consumed.
+    QWidget::keyPressEvent(event);
+}
+
+void Tsmalf::FormKeyPress(char32_t character)
+{
+    switch (barKeyFor(character)) {
+    case BarKey::OpenUserMenu: {
+        const ScreenPoint at = keyMenuPosition(m_settings);
+        m_pmenu1->popup(QPoint(at.x, at.y));
+        break;
+    }
+    case BarKey::ShowRunDialog:
+        showRunDialog();
+        break;
+    case BarKey::AskEndSession:
+        askEndSession(QApplication::activeWindow());
+        break;
+    default:
+        // The CD keys and the CD menu belong to the CD panel.
+        break;
+    }
+}
+
+void Tsmalf::spanelClick()
+{
+    askEndSession(QApplication::activeWindow());
+}
+
+void Tsmalf::askEndSession(QWidget* owner)
+{
+    if (askLoftbar(QStringLiteral("Want you close Windows sesion?"), owner))
+        requestSession(SessionRequest::Logout);
+}
+
+void Tsmalf::requestSession(SessionRequest what)
+{
+    const SessionOutcome outcome = m_actions.session.request(what);
+    if (!outcome.accepted)
+        std::fprintf(stderr, "loftbar: session request refused: %s\n", outcome.reason.c_str());
+}
+
+void Tsmalf::Help1Click()
+{
+    if (!m_help)
+        m_help = new HelpWindow(this);
+    const auto* app = loftbarApp();
+    m_help->showHelp(app ? app->helpFile() : QString());
+}
+
+void Tsmalf::Fonts1Click()
+{
+    showWindow(m_fontPreview);
+}
+
+void Tsmalf::Calendar1Click()
+{
+    showWindow(m_calendar);
+}
+
+void Tsmalf::Control1Click()
+{
+    m_actions.launcher.RunCommandLine(m_actions.toolCommand(FixedTool::Control));
+}
+
+void Tsmalf::Calc1Click()
+{
+    m_actions.launcher.RunCommandLine(m_actions.toolCommand(FixedTool::Calculator));
+}
+
+void Tsmalf::Dosprompt1Click()
+{
+    m_actions.launcher.RunCommandLine(m_actions.toolCommand(FixedTool::Terminal));
+}
+
+void Tsmalf::Exit1Click()
+{
+    // The other windows are disabled while it asks. exit(), not quit(): quit
+    // would close the bar first, and that asks about the session.
+    if (askLoftbar(QStringLiteral("Want you close?"), nullptr))
+        QCoreApplication::exit(0);
+}
+
+void Tsmalf::Reboot1Click()
+{
+    if (askLoftbar(QStringLiteral("Want you reboot?"), this))
+        requestSession(SessionRequest::Reboot);
 }
 
 void Tsmalf::scheduleTick()

@@ -1,20 +1,35 @@
 #pragma once
 
+#include "core/bar_commands.h"
 #include "core/bar_model.h"
+#include "core/session_control.h"
 
 #include <QTimer>
 #include <QWidget>
-#include <memory>
+#include <functional>
+#include <string>
 
+class QAction;
 class QMenu;
 
 namespace loftbar {
 
 class Clock;
+class HelpWindow;
+class Launcher;
 class Panel;
 class SystemInfo;
 class WindowIdentity;
 struct TBarSettings;
+
+// What the bar's menus and keys start and end.
+struct BarActions
+{
+    Launcher& launcher;
+    SessionControl& session;
+    // The command line for one of the three fixed tools.
+    std::function<std::string(FixedTool)> toolCommand;
+};
 
 // The bar: a borderless strip of three panels that stays above all other
 // windows. The status panel shows what the model reads out.
@@ -23,22 +38,46 @@ class Tsmalf : public QWidget, private BarView
     Q_OBJECT
 
 public:
-    Tsmalf(TBarSettings& settings, SystemInfo& system, const Clock& clock, WindowIdentity* identity,
-           QWidget* parent = nullptr);
+    Tsmalf(TBarSettings& settings, SystemInfo& system, const Clock& clock, BarActions actions,
+           WindowIdentity* identity, QWidget* parent = nullptr);
     ~Tsmalf() override;
 
     // The run dialog, opened by a click on the status panel.
     void setRunDialog(QWidget* dialog) { m_runDialog = dialog; }
+    // The windows the Special menu opens.
+    void setCompanions(QWidget* fontPreview, QWidget* calendar);
 
     // Shows the application title as the bar's icon name, which task lists show.
     void showTitleAsIconName(const QString& title);
 
     const BarModel& model() const { return m_model; }
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void FormCreate();
     void Timer1Timer();
     void scheduleTick();
+    void createMenus();
+    void setUpUserMenu();
+    QAction* addSpecial(const char* name, const QString& caption, const QKeySequence& key,
+                        void (Tsmalf::*handler)());
+    void FormKeyPress(char32_t character);
+    void spanelClick();
+    void askEndSession(QWidget* owner);
+    void requestSession(SessionRequest what);
+    void showWindow(QWidget* window);
+
+    void Help1Click();
+    void Fonts1Click();
+    void Control1Click();
+    void Calendar1Click();
+    void Calc1Click();
+    void Dosprompt1Click();
+    void Exit1Click();
+    void Reboot1Click();
 
     // BarView
     void setStatusCaption(const std::string& caption) override;
@@ -51,14 +90,19 @@ private:
 
     TBarSettings& m_settings;
     const Clock& m_clock;
+    BarActions m_actions;
     WindowIdentity* m_identity;
     BarModel m_model;
     QWidget* m_runDialog = nullptr;
+    QWidget* m_fontPreview = nullptr;
+    QWidget* m_calendar = nullptr;
+    HelpWindow* m_help = nullptr;
 
     Panel* m_bpanel;
     Panel* m_cdpan;
     Panel* m_spanel;
     QMenu* m_pmenu1;
+    QMenu* m_special;
     QTimer m_Timer1;
 };
 

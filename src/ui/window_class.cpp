@@ -1,8 +1,8 @@
 #include "ui/window_class.h"
 
-#include <QWidget>
-
 #include "core/window_identity.h"
+
+#include <QWidget>
 
 namespace loftbar {
 

@@ -1,11 +1,10 @@
 #include "platform/instance_lock.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <filesystem>
 
 namespace loftbar {
 namespace {

@@ -1,7 +1,13 @@
 #pragma once
 
+#include <vector>
+
 #include "core/clock.h"
+#include "core/launcher.h"
+#include "core/session_control.h"
 #include "core/system_info.h"
+#include "fakes.h"
+#include "ui/smallb.h"
 
 namespace loftbar {
 
@@ -30,6 +36,37 @@ public:
     }
     std::string dateText() const override { return "12/22/26"; }
     std::string timeText() const override { return "15:04:05"; }
+};
+
+class RecordingSession : public SessionControl
+{
+public:
+    SessionOutcome request(SessionRequest what) override
+    {
+        requests.push_back(what);
+        return {true, {}};
+    }
+    std::vector<SessionRequest> requests;
+};
+
+// Everything the windows are built on, recording what they start and end.
+struct Collaborators
+{
+    FixedSystemInfo system;
+    FixedClock clock;
+    testing_support::RecordingStarter starter;
+    testing_support::RecordingErrorBox errorBox;
+    Launcher launcher{starter, errorBox};
+    RecordingSession session;
+
+    BarActions barActions()
+    {
+        return {launcher, session, [](FixedTool tool) {
+                    return tool == FixedTool::Control      ? std::string("settings-app")
+                           : tool == FixedTool::Calculator ? std::string("calc-app")
+                                                           : std::string("term-app -e");
+                }};
+    }
 };
 
 } // namespace loftbar

@@ -50,15 +50,15 @@ void WindowsTest::windowsHaveTheirIdentity()
     QFETCH(QSize, size);
 
     TBarSettings settings;
-    FixedSystemInfo system;
-    FixedClock clock;
+    Collaborators with;
     RecordingIdentity identity;
     std::unique_ptr<QWidget> window;
     if (className == QLatin1String("Tsmalf")) {
-        window = std::make_unique<Tsmalf>(settings, system, clock, &identity);
+        window = std::make_unique<Tsmalf>(settings, with.system, with.clock, with.barActions(),
+                                          &identity);
         window->setFixedSize(110, 17);
     } else if (className == QLatin1String("Tbigf")) {
-        window = std::make_unique<Tbigf>(&identity);
+        window = std::make_unique<Tbigf>(with.launcher, with.session, &identity);
     } else if (className == QLatin1String("Tfform")) {
         window = std::make_unique<Tfform>(&identity);
     } else {
@@ -78,9 +78,8 @@ void WindowsTest::barIsFramelessOnTopAtItsPlace()
     TBarSettings settings;
     settings.Left = 31;
     settings.Top = 5;
-    FixedSystemInfo system;
-    FixedClock clock;
-    Tsmalf bar(settings, system, clock, nullptr);
+    Collaborators with;
+    Tsmalf bar(settings, with.system, with.clock, with.barActions(), nullptr);
     QVERIFY(bar.windowFlags().testFlag(Qt::FramelessWindowHint));
     QVERIFY(bar.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QCOMPARE(bar.pos(), QPoint(31, 5));
@@ -90,10 +89,9 @@ void WindowsTest::barIsFramelessOnTopAtItsPlace()
 void WindowsTest::barShowsTheApplicationTitleAsIconName()
 {
     TBarSettings settings;
-    FixedSystemInfo system;
-    FixedClock clock;
+    Collaborators with;
     RecordingIdentity identity;
-    Tsmalf bar(settings, system, clock, &identity);
+    Tsmalf bar(settings, with.system, with.clock, with.barActions(), &identity);
     bar.showTitleAsIconName(QStringLiteral("Quilmark Loftbar"));
     QCOMPARE(bar.windowIconText(), QStringLiteral("Quilmark Loftbar"));
     QCOMPARE(identity.iconNames.at(bar.winId()), std::string("Quilmark Loftbar"));

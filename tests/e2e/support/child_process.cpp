@@ -208,7 +208,8 @@ ChildProcess ChildProcess::spawn(const std::vector<std::string>& argv,
         ::syscall(SYS_close_range, options.passFd >= 0 ? 4U : 3U, ~0U, CLOSE_RANGE_CLOEXEC);
         ::execve(program.c_str(), argp.data(), envp.data());
         const int error = errno;
-        [[maybe_unused]] const ssize_t written = ::write(execError.write.get(), &error, sizeof error);
+        [[maybe_unused]] const ssize_t written =
+            ::write(execError.write.get(), &error, sizeof error);
         ::_exit(127);
     }
 

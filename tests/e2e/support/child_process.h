@@ -61,9 +61,9 @@ private:
 
 struct SpawnOptions
 {
-    std::filesystem::path stdoutPath; // empty: /dev/null
-    std::filesystem::path stderrPath; // empty: /dev/null
-    int passFd = -1;                  // becomes descriptor 3 in the child
+    std::filesystem::path stdoutPath = {}; // empty: /dev/null
+    std::filesystem::path stderrPath = {}; // empty: /dev/null
+    int passFd = -1;                       // becomes descriptor 3 in the child
 };
 
 // A started program, in its own process group and killed if the test process
@@ -72,8 +72,7 @@ class ChildProcess
 {
 public:
     ChildProcess() = default;
-    // Starts argv[0] (searched in the environment's PATH). Throws std::system_error
-    // when it cannot be started.
+    // Starts argv[0] (searched in the environment's PATH); throws when it cannot.
     static ChildProcess spawn(const std::vector<std::string>& argv, const ProcessEnvironment& env,
                               const SpawnOptions& options = {});
     ~ChildProcess();

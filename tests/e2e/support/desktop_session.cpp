@@ -4,10 +4,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -16,19 +17,66 @@
 namespace loftbar::e2e {
 namespace {
 
-DesktopSession* runningSession = nullptr;
+std::unique_ptr<DesktopSession> runningSession;
 
 // A developer's desktop must not reach into the tests: another platform,
 // scaling, styles, input methods, or a real session to end.
 const char* const inheritedVariablesToDrop[] = {
-    "QT_QPA_PLATFORM",    "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE",
-    "QT_SCALE_FACTOR",    "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
-    "QT_FONT_DPI",        "QT_IM_MODULE",         "QT_ACCESSIBILITY",
-    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "GTK_IM_MODULE", "XMODIFIERS",
-    "WAYLAND_DISPLAY",    "XAUTHORITY",           "SESSION_MANAGER",
-    "XDG_SESSION_ID",     "XDG_SESSION_TYPE",     "XDG_CURRENT_DESKTOP",
-    "DESKTOP_SESSION",    "AT_SPI_BUS_ADDRESS",   "DBUS_SYSTEM_BUS_ADDRESS",
+    "QT_QPA_PLATFORM",
+    "QT_QPA_PLATFORMTHEME",
+    "QT_STYLE_OVERRIDE",
+    "QT_SCALE_FACTOR",
+    "QT_SCREEN_SCALE_FACTORS",
+    "QT_AUTO_SCREEN_SCALE_FACTOR",
+    "QT_FONT_DPI",
+    "QT_IM_MODULE",
+    "QT_ACCESSIBILITY",
+    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON",
+    "GTK_IM_MODULE",
+    "XMODIFIERS",
+    "WAYLAND_DISPLAY",
+    "XAUTHORITY",
+    "SESSION_MANAGER",
+    "XDG_SESSION_ID",
+    "XDG_SESSION_TYPE",
+    "XDG_CURRENT_DESKTOP",
+    "DESKTOP_SESSION",
+    "AT_SPI_BUS_ADDRESS",
 };
+
+// No bindings on client windows: openbox would hold every click until it had
+// focused the window, and input sent meanwhile could overtake it or be lost.
+// Tests focus windows with XConnection::activate instead. No key bindings, so
+// every key reaches the client.
+constexpr std::string_view openboxConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus>
+    <focusNew>yes</focusNew>
+    <followMouse>no</followMouse>
+  </focus>
+  <placement>
+    <policy>Smart</policy>
+  </placement>
+  <theme>
+    <name>Clearlooks</name>
+    <titleLayout>NLC</titleLayout>
+  </theme>
+  <desktops>
+    <number>1</number>
+  </desktops>
+  <keyboard/>
+  <mouse>
+    <context name="Titlebar">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Left" action="Drag"><action name="Move"/></mousebind>
+    </context>
+    <context name="Close">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Left" action="Click"><action name="Close"/></mousebind>
+    </context>
+  </mouse>
+</openbox_config>
+)";
 
 std::string logTail(const std::filesystem::path& log)
 {
@@ -52,8 +100,7 @@ std::vector<pid_t> childrenOf(pid_t parent)
         }
         char state = 0;
         int ppid = 0;
-        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
-            ppid == parent) {
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent) {
             children.push_back(std::stoi(name));
         }
     }
@@ -108,11 +155,11 @@ DesktopSession::DesktopSession(ScreenSize screen)
     const std::string size =
         std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x24";
     Pipe displayPipe = makePipe();
-    m_xvfb = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", size, "-nolisten", "tcp",
-                    "-noreset", "-br"},
-                   {.stdoutPath = root() / "xvfb.log",
-                    .stderrPath = root() / "xvfb.log",
-                    .passFd = displayPipe.write.get()});
+    m_xvfb = spawn(
+        {"Xvfb", "-displayfd", "3", "-screen", "0", size, "-nolisten", "tcp", "-noreset", "-br"},
+        {.stdoutPath = root() / "xvfb.log",
+         .stderrPath = root() / "xvfb.log",
+         .passFd = displayPipe.write.get()});
     displayPipe.write.reset();
     try {
         m_display = ":" + readLine(displayPipe.read.get(), defaultTimeout, "Xvfb's display");
@@ -124,10 +171,20 @@ DesktopSession::DesktopSession(ScreenSize screen)
 
     setEnv("DBUS_SESSION_BUS_ADDRESS", startBus("session-bus", m_sessionBus));
 
-    m_windowManager = spawn({"openbox", "--sm-disable"},
-                            {.stdoutPath = root() / "openbox.log",
-                             .stderrPath = root() / "openbox.log"});
-    if (!waitUntil([this] { return m_x->windowManagerRunning() || !m_windowManager.running(); }) ||
+    // openbox announces itself before it has managed the windows already
+    // there and may lose a map request sent meanwhile; its startup command
+    // runs once it is about to handle events.
+    const std::filesystem::path config = root() / "openbox-rc.xml";
+    writeFile(config, openboxConfig);
+    const std::filesystem::path ready = root() / "openbox-ready";
+    m_windowManager =
+        spawn({"openbox", "--config-file", config.string(), "--sm-disable", "--startup",
+               "touch " + ready.string()},
+              {.stdoutPath = root() / "openbox.log", .stderrPath = root() / "openbox.log"});
+    if (!waitUntil([&] {
+            return (std::filesystem::exists(ready) && m_x->windowManagerRunning()) ||
+                   !m_windowManager.running();
+        }) ||
         !m_windowManager.running()) {
         throw std::runtime_error("openbox did not take the screen\n" +
                                  logTail(root() / "openbox.log"));
@@ -210,7 +267,7 @@ void DesktopSession::killStrays()
 void DesktopEnvironment::SetUp()
 {
     try {
-        runningSession = new DesktopSession(m_screen);
+        runningSession = std::make_unique<DesktopSession>(m_screen);
     } catch (const std::exception& error) {
         GTEST_FAIL() << "cannot start the desktop session: " << error.what();
     }
@@ -218,13 +275,12 @@ void DesktopEnvironment::SetUp()
 
 void DesktopEnvironment::TearDown()
 {
-    delete runningSession;
-    runningSession = nullptr;
+    runningSession.reset();
 }
 
 DesktopSession& desktop()
 {
-    if (runningSession == nullptr) {
+    if (!runningSession) {
         throw std::logic_error("no desktop session: register a DesktopEnvironment");
     }
     return *runningSession;

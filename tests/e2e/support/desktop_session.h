@@ -1,13 +1,13 @@
 #pragma once
 
+#include "support/child_process.h"
+#include "support/x_connection.h"
+
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "support/child_process.h"
-#include "support/x_connection.h"
 
 namespace loftbar::e2e {
 
@@ -60,7 +60,8 @@ public:
     void startSystemBus();
 
     // Starts a program in the session's environment.
-    ChildProcess spawn(const std::vector<std::string>& argv, const SpawnOptions& options = {}) const;
+    ChildProcess spawn(const std::vector<std::string>& argv,
+                       const SpawnOptions& options = {}) const;
 
     // Kills and reaps every child of the test process the session did not
     // start itself, such as programs a launched program left behind.

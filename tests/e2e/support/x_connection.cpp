@@ -141,15 +141,18 @@ struct XConnection::Impl
 
     bool matches(Window window, const WindowQuery& query)
     {
-        XClassHint hint{nullptr, nullptr};
-        if (XGetClassHint(display, window, &hint) == 0) {
-            return false;
-        }
-        const bool classMatches = hint.res_class != nullptr && query.className == hint.res_class;
-        XFree(hint.res_name);
-        XFree(hint.res_class);
-        if (!classMatches) {
-            return false;
+        if (!query.className.empty()) {
+            XClassHint hint{nullptr, nullptr};
+            if (XGetClassHint(display, window, &hint) == 0) {
+                return false;
+            }
+            const bool classMatches =
+                hint.res_class != nullptr && query.className == hint.res_class;
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+            if (!classMatches) {
+                return false;
+            }
         }
         if (query.viewableOnly) {
             XWindowAttributes attributes;
@@ -296,6 +299,27 @@ std::optional<WindowId> XConnection::waitForWindow(const WindowQuery& query,
     return found.front();
 }
 
+bool XConnection::activate(WindowId window, std::chrono::milliseconds timeout)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = m_impl->atom("_NET_ACTIVE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2; // from a pager: no focus stealing prevention
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_impl->display, m_impl->rootWindow, False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(m_impl->display, False);
+    return waitUntil([&] { return activeWindow() == window; }, timeout);
+}
+
+WindowId XConnection::activeWindow()
+{
+    return static_cast<WindowId>(
+        m_impl->cardinal(m_impl->rootWindow, "_NET_ACTIVE_WINDOW").value_or(0));
+}
+
 std::optional<WindowInfo> XConnection::windowInfo(WindowId window)
 {
     Display* display = m_impl->display;
@@ -392,8 +416,8 @@ void XConnection::pressKey(std::string_view combination)
 {
     std::vector<KeySym> modifiers;
     std::string_view rest = combination;
-    for (std::size_t plus = rest.find('+'); plus != std::string_view::npos && plus + 1 < rest.size();
-         plus = rest.find('+')) {
+    for (std::size_t plus = rest.find('+');
+         plus != std::string_view::npos && plus + 1 < rest.size(); plus = rest.find('+')) {
         const std::string name = lower(rest.substr(0, plus));
         if (name == "ctrl" || name == "control") {
             modifiers.push_back(XK_Control_L);

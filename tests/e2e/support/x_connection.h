@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/wait.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPoint>
@@ -13,20 +15,18 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "support/wait.h"
-
 namespace loftbar::e2e {
 
 // An X window id (Xlib's Window), kept free of Xlib's headers.
 using WindowId = unsigned long;
 
-// What a window must carry to be found. Empty optionals match anything.
+// What a window must carry to be found. Empty fields match anything.
 struct WindowQuery
 {
-    std::string className;            // the class part of WM_CLASS
-    std::optional<std::string> title; // WM_NAME or _NET_WM_NAME, exactly
-    std::optional<pid_t> pid;         // _NET_WM_PID
-    bool viewableOnly = true;         // mapped, with every ancestor mapped
+    std::string className = {};            // the class part of WM_CLASS
+    std::optional<std::string> title = {}; // WM_NAME or _NET_WM_NAME, exactly
+    std::optional<pid_t> pid = {};         // _NET_WM_PID
+    bool viewableOnly = true;              // mapped, with every ancestor mapped
 };
 
 enum class MapState
@@ -83,6 +83,10 @@ public:
     std::vector<WindowId> windows(const WindowQuery& query);
     std::optional<WindowId> waitForWindow(const WindowQuery& query,
                                           std::chrono::milliseconds timeout = defaultTimeout);
+    // Asks the window manager to focus `window`; true once it has.
+    bool activate(WindowId window, std::chrono::milliseconds timeout = defaultTimeout);
+    // The window manager's _NET_ACTIVE_WINDOW, 0 for none.
+    WindowId activeWindow();
     // Nullopt once the window is gone.
     std::optional<WindowInfo> windowInfo(WindowId window);
 

@@ -1,0 +1,156 @@
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "marker_program.h"
+#include "support/e2e_test.h"
+
+using namespace loftbar::e2e;
+using namespace std::chrono_literals;
+
+namespace {
+
+const auto* const desktopEnvironment =
+    ::testing::AddGlobalTestEnvironment(new DesktopEnvironment({1024, 768}));
+
+const WindowQuery barQuery{.className = "Tsmalf", .title = std::string("stay buttons")};
+const WindowQuery runDialogQuery{.className = "Tbigf",
+                                 .title = std::string("Quilmark Loftbar")};
+
+const QColor statusGreen(192, 220, 192);
+const QColor cdYellow(255, 255, 128);
+const QColor sessionCyan(128, 255, 255);
+const QColor hintYellow(255, 255, 0);
+
+class Bar : public E2eTest
+{
+protected:
+    QRect showBar(const std::string& settings, EnvChanges env = {})
+    {
+        std::filesystem::create_directories(programDir());
+        env.push_back({"PATH", programDir().string() + ":/usr/bin:/bin"});
+        launchLoftbar({.settings = settings, .environment = env});
+        const auto id = x().waitForWindow(barQuery);
+        if (!id)
+            throw std::runtime_error("the bar did not show");
+        m_bar = *id;
+        return x().windowInfo(*id)->geometry;
+    }
+
+    QRect barGeometry() { return x().windowInfo(m_bar)->geometry; }
+
+    std::optional<WindowId> runDialog(std::chrono::milliseconds timeout = defaultTimeout)
+    {
+        return x().waitForWindow(runDialogQuery, timeout);
+    }
+
+    // Counts the pixels of a colour in an image, to find a hint on screen.
+    static int pixelsOf(const QImage& image, const QColor& colour)
+    {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += QColor(image.pixel(x, y)) == colour;
+        return count;
+    }
+
+    WindowId m_bar = 0;
+};
+
+TEST_F(Bar, PanelsShowTheirColoursAndTheHintIsYellow)
+{
+    const QRect bar = showBar("[Position]\nLeft=40\ntop=30\n");
+    // After the first tick the status panel reads the time.
+    std::this_thread::sleep_for(1200ms);
+    const QImage shot = screenshot("bar", bar.adjusted(-10, -10, 10, 10));
+    EXPECT_EQ(x().pixel(bar.topLeft() + QPoint(3, 3)), statusGreen);
+    EXPECT_EQ(x().pixel(bar.topLeft() + QPoint(83, 3)), cdYellow);
+    EXPECT_EQ(x().pixel(bar.topLeft() + QPoint(97, 3)), sessionCyan);
+    EXPECT_EQ(pixelsOf(shot, hintYellow), 0);
+
+    // Resting on the status panel shows its hint.
+    x().movePointer(bar.topLeft() + QPoint(20, 8));
+    x().movePointer(bar.topLeft() + QPoint(21, 8));
+    QImage withHint;
+    EXPECT_TRUE(waitUntil([&] {
+        withHint = x().grab(QRect(bar.left(), bar.top(), 400, 80));
+        return pixelsOf(withHint, hintYellow) > 200;
+    }));
+    screenshot("bar-with-hint", QRect(bar.left() - 10, bar.top() - 10, 420, 100));
+}
+
+TEST_F(Bar, PlacementComesBackOntoTheScreen)
+{
+    EXPECT_EQ(showBar("[Position]\nLeft=-20\ntop=900\n").topLeft(), QPoint(-20, 1));
+}
+
+TEST_F(Bar, ClickOpensTheRunDialogWhichStartsATypedCommand)
+{
+    const auto marker = writeMarkerProgram(programDir(), "echoargs");
+    const QRect bar = showBar("");
+    x().click(bar.topLeft() + QPoint(20, 8));
+    const auto dialog = runDialog();
+    ASSERT_TRUE(dialog);
+    screenshot("run-dialog", x().windowInfo(*dialog)->geometry.adjusted(-30, -40, 30, 30));
+
+    // The edit line has the focus: typing goes there.
+    x().typeText("echoargs hello world\n");
+    ASSERT_TRUE(waitForFile(marker));
+    EXPECT_EQ(readFile(marker), "hello\nworld\n");
+    EXPECT_TRUE(waitUntil([&] { return x().windows(runDialogQuery).empty(); }));
+}
+
+TEST_F(Bar, MissingProgramIsReportedAndTheDialogKeepsItsText)
+{
+    const QRect bar = showBar("");
+    x().click(bar.topLeft() + QPoint(20, 8));
+    ASSERT_TRUE(runDialog());
+    x().typeText("no-such-program-here now\n");
+    const auto box = x().waitForWindow({.title = std::string("Execute error")});
+    ASSERT_TRUE(box);
+    screenshot("execute-error", x().windowInfo(*box)->geometry.adjusted(-10, -30, 10, 10));
+    x().pressKey("Return");
+    EXPECT_TRUE(waitUntil([&] { return x().windows({.title = "Execute error"}).empty(); }));
+    // Still open; Enter runs the same text again and fails the same way.
+    ASSERT_FALSE(x().windows(runDialogQuery).empty());
+    x().pressKey("Return");
+    EXPECT_TRUE(x().waitForWindow({.title = std::string("Execute error")}));
+    x().pressKey("Return");
+}
+
+TEST_F(Bar, DoubleClickAndDragMovesTheBarAndStopsAtZero)
+{
+    const QRect bar = showBar("[Position]\nLeft=300\ntop=200\nMoveable=1\n");
+    const QPoint grip = bar.topLeft() + QPoint(20, 8);
+    x().movePointer(grip);
+    x().click(grip);
+    x().buttonDown(); // the second press of the double-click is held
+    for (int step = 1; step <= 10; ++step)
+        x().movePointer(grip + QPoint(step * 10, step * 5));
+    EXPECT_TRUE(waitUntil([&] { return barGeometry().topLeft() == QPoint(400, 250); }))
+        << barGeometry().topLeft().x() << "," << barGeometry().topLeft().y();
+    // The dialog the first click opened is hidden again.
+    EXPECT_TRUE(x().windows(runDialogQuery).empty());
+
+    // Far past the top left corner: the bar stops at 0, 0.
+    x().movePointer(QPoint(5, 5));
+    EXPECT_TRUE(waitUntil([&] { return barGeometry().topLeft() == QPoint(0, 0); }));
+    x().buttonUp();
+    // The release that ended the drag opened nothing.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(x().windows(runDialogQuery).empty());
+}
+
+TEST_F(Bar, DoubleClickWithoutMoveableOnlyOpensTheDialog)
+{
+    const QRect bar = showBar("[Position]\nLeft=300\ntop=200\n");
+    const QPoint grip = bar.topLeft() + QPoint(20, 8);
+    x().doubleClick(grip);
+    x().buttonDown();
+    x().movePointer(grip + QPoint(100, 50));
+    x().buttonUp();
+    EXPECT_TRUE(runDialog());
+    EXPECT_EQ(barGeometry().topLeft(), QPoint(300, 200));
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+#include <chrono>
+#include <filesystem>
+
+#include "marker_program.h"
+#include "support/e2e_test.h"
+
+using namespace loftbar::e2e;
+using namespace std::chrono_literals;
+
+namespace {
+
+const auto* const desktopEnvironment =
+    ::testing::AddGlobalTestEnvironment(new DesktopEnvironment({1024, 768}));
+
+const WindowQuery barQuery{.className = "Tsmalf", .title = std::string("stay buttons")};
+
+class Menus : public E2eTest
+{
+protected:
+    WindowId showBar(const std::string& settings)
+    {
+        std::filesystem::create_directories(programDir());
+        launchLoftbar({.settings = settings,
+                       .environment = {{"PATH", programDir().string() + ":/usr/bin:/bin"}}});
+        const auto id = x().waitForWindow(barQuery);
+        if (!id || !x().activate(*id))
+            throw std::runtime_error("the bar did not show or take the focus");
+        return *id;
+    }
+
+    // Qt's pop-up menus are override-redirect windows of the bar's process.
+    std::optional<QRect> openMenu(pid_t pid, const QPoint& near)
+    {
+        std::optional<QRect> found;
+        waitUntil([&] {
+            for (const WindowId id : x().windows({.pid = pid})) {
+                const auto info = x().windowInfo(id);
+                if (info && info->overrideRedirect && info->geometry.topLeft() == near &&
+                    info->geometry.height() > 17) {
+                    found = info->geometry;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+};
+
+TEST_F(Menus, FunctionKeyStartsTheConfiguredSettingsProgram)
+{
+    const auto marker = writeMarkerProgram(programDir(), "settings-app");
+    showBar("[Special]\nControl=settings-app --page display\n");
+    x().pressKey("F3");
+    ASSERT_TRUE(waitForFile(marker));
+    EXPECT_EQ(readFile(marker), "--page\ndisplay\n");
+}
+
+TEST_F(Menus, SpaceOpensTheUserMenuBelowTheBar)
+{
+    const WindowId bar = showBar("[Position]\nLeft=100\ntop=200\n"
+                                 "[Usermenu]\ncommand1=xterm\ncaption1=&Terminal\n"
+                                 "command2=top\ncaption2=-\ncommand3=mousepad\ncaption3=&Editor\n");
+    const pid_t pid = *x().windowInfo(bar)->pid;
+    x().pressKey("space");
+    const auto menu = openMenu(pid, QPoint(100, 220));
+    ASSERT_TRUE(menu) << "no menu at 100,220";
+
+    // Up wraps to "Special", the last entry; Right opens it.
+    x().pressKey("Up");
+    x().pressKey("Right");
+    EXPECT_TRUE(waitUntil([&] {
+        int popups = 0;
+        for (const WindowId id : x().windows({.pid = pid}))
+            popups += x().windowInfo(id)->overrideRedirect;
+        return popups >= 2;
+    }));
+    screenshot("user-menu-and-special", QRect(90, 190, 420, 260));
+    x().pressKey("Escape");
+    x().pressKey("Escape");
+}
+
+} // namespace

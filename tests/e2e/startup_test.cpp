@@ -1,0 +1,177 @@
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "marker_program.h"
+#include "support/e2e_test.h"
+
+using namespace loftbar::e2e;
+using namespace std::chrono_literals;
+
+namespace {
+
+const auto* const desktopEnvironment =
+    ::testing::AddGlobalTestEnvironment(new DesktopEnvironment({1024, 768}));
+
+const WindowQuery bar{.className = "Tsmalf", .title = std::string("stay buttons")};
+
+class Startup : public E2eTest
+{
+protected:
+    // Programs the bar starts are looked up on PATH: put the test's first.
+    EnvChanges pathWithPrograms() const
+    {
+        return {{"PATH", programDir().string() + ":/usr/bin:/bin"}};
+    }
+
+    WindowId waitForBar()
+    {
+        const auto id = x().waitForWindow(bar);
+        if (!id)
+            throw std::runtime_error("the bar did not show");
+        return *id;
+    }
+};
+
+TEST_F(Startup, BarStandsAtItsPlaceOnTopWithItsIdentity)
+{
+    launchLoftbar({.settings = "[Position]\nLeft=0X1f\ntop=5\n"});
+    const auto info = x().windowInfo(waitForBar());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->geometry, QRect(31, 5, 110, 17));
+    EXPECT_EQ(info->className, "Tsmalf");
+    EXPECT_EQ(info->wmName, "stay buttons");
+    EXPECT_EQ(info->netWmName, "stay buttons");
+    EXPECT_EQ(info->wmIconName, "Quilmark Loftbar");
+    EXPECT_TRUE(info->hasState("_NET_WM_STATE_ABOVE"));
+
+    const auto repeat = x().keyboardRepeat();
+    EXPECT_EQ(repeat.delayMs, 250);
+    EXPECT_EQ(repeat.rate(), 30);
+}
+
+TEST_F(Startup, UnreadablePositionGivesTheDefault)
+{
+    launchLoftbar({.settings = "[Position]\nLeft=12px\n"});
+    const auto info = x().windowInfo(waitForBar());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->geometry.topLeft(), QPoint(50, 1));
+}
+
+TEST_F(Startup, SecondInstanceGivesWayWithExitCodeTwo)
+{
+    auto& first = launchLoftbar();
+    const WindowId firstBar = waitForBar();
+
+    auto& second = launchLoftbar();
+    const auto box = x().waitForWindow({.title = std::string("QUILMARK Loftbar")});
+    ASSERT_TRUE(box) << "no one-instance box";
+    const auto boxInfo = x().windowInfo(*box);
+    ASSERT_TRUE(boxInfo);
+    EXPECT_EQ(boxInfo->pid, second.pid());
+    screenshot("one-instance-box");
+    // Only the first bar exists while the box shows.
+    EXPECT_EQ(x().windows(bar).size(), 1u);
+
+    ASSERT_TRUE(x().activate(*box));
+    x().pressKey("Return");
+    EXPECT_EQ(second.waitForExit(10s), 2);
+    EXPECT_TRUE(first.running());
+    EXPECT_TRUE(x().windowInfo(firstBar));
+}
+
+TEST_F(Startup, StartListRunsItsEntriesAndSkipsEmptyOnes)
+{
+    std::filesystem::create_directories(programDir());
+    const auto one = writeMarkerProgram(programDir(), "one");
+    const auto two = writeMarkerProgram(programDir(), "two");
+    launchLoftbar({.settings = "[RunFirst]\nRun0=\nRun1=one first\nRun5=two \"a b\"\n",
+                   .environment = pathWithPrograms()});
+    waitForBar();
+    ASSERT_TRUE(waitForFile(one));
+    ASSERT_TRUE(waitForFile(two));
+    EXPECT_EQ(readFile(one), "first\n");
+    EXPECT_EQ(readFile(two), "a b\n");
+}
+
+TEST_F(Startup, ExItRunsTheListAndQuits)
+{
+    std::filesystem::create_directories(programDir());
+    const auto one = writeMarkerProgram(programDir(), "one");
+    auto& loftbar = launchLoftbar({.settings = "[RunFirst]\nRun3=one\n",
+                                   .arguments = {"ExIt", "ignored"},
+                                   .environment = pathWithPrograms()});
+    EXPECT_EQ(loftbar.waitForExit(20s), 0);
+    EXPECT_TRUE(waitForFile(one));
+}
+
+TEST_F(Startup, ParametersAreStartedAsOneCommand)
+{
+    std::filesystem::create_directories(programDir());
+    const auto exitMarker = writeMarkerProgram(programDir(), "exit");
+    const auto list = writeMarkerProgram(programDir(), "listed");
+    launchLoftbar({.settings = "[RunFirst]\nRun0=listed\n",
+                   .arguments = {"exit", "a  b", "c"},
+                   .environment = pathWithPrograms()});
+    waitForBar();
+    // Runs of blanks have become one blank between the words.
+    ASSERT_TRUE(waitForFile(exitMarker));
+    EXPECT_EQ(readFile(exitMarker), "a\nb\nc\n");
+    EXPECT_FALSE(std::filesystem::exists(list)) << "the start list ran too";
+}
+
+TEST_F(Startup, AtStartsNothing)
+{
+    std::filesystem::create_directories(programDir());
+    const auto listed = writeMarkerProgram(programDir(), "listed");
+    const auto at = writeMarkerProgram(programDir(), "@");
+    const auto xMarker = writeMarkerProgram(programDir(), "x");
+    auto& loftbar = launchLoftbar({.settings = "[RunFirst]\nRun0=listed\n",
+                                   .arguments = {"@", "x", "y"},
+                                   .environment = pathWithPrograms()});
+    waitForBar();
+    // A start would have happened before the bar showed; give it time to land.
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(loftbar.running());
+    for (const auto& marker : {listed, at, xMarker})
+        EXPECT_FALSE(std::filesystem::exists(marker)) << marker;
+}
+
+TEST_F(Startup, ShellCharactersNeverRunASecondCommand)
+{
+    std::filesystem::create_directories(programDir());
+    const auto marker = writeMarkerProgram(programDir(), "echoargs");
+    const auto pwned = programDir() / "pwned";
+    const std::string command = "echoargs a;touch " + pwned.string() + " $(touch " +
+                                pwned.string() + ") `touch " + pwned.string() + "` && touch " +
+                                pwned.string();
+    launchLoftbar({.settings = "[RunFirst]\nRun0=" + command + "\n",
+                   .environment = pathWithPrograms()});
+    waitForBar();
+    ASSERT_TRUE(waitForFile(marker));
+    EXPECT_NE(readFile(marker).find("a;touch"), std::string::npos);
+    EXPECT_NE(readFile(marker).find("$(touch"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(pwned));
+}
+
+TEST_F(Startup, NoDisplayEndsWithOneLineAndCodeOne)
+{
+    for (const EnvChanges& env : {EnvChanges{{"DISPLAY", ":4242"}},
+                                  EnvChanges{{"DISPLAY", std::nullopt}}}) {
+        auto& loftbar = launchLoftbar({.environment = env});
+        EXPECT_EQ(loftbar.waitForExit(10s), 1);
+        const std::string errors = readFile(loftbar.stderrPath());
+        EXPECT_TRUE(errors.starts_with("loftbar: ")) << errors;
+        EXPECT_NE(errors.find("display"), std::string::npos) << errors;
+    }
+}
+
+TEST_F(Startup, SettingsFileIsLeftUntouched)
+{
+    const std::string settings = "[Position]\nLeft=200\nMoveable=1\n";
+    auto& loftbar = launchLoftbar({.settings = settings, .arguments = {"ExIt"}});
+    EXPECT_EQ(loftbar.waitForExit(20s), 0);
+    EXPECT_EQ(readFile(programDir() / "loftbar.ini"), settings);
+}
+
+} // namespace

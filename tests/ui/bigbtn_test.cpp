@@ -1,0 +1,627 @@
+#include "../core/fakes.h"
+#include "core/run_line.h"
+#include "core/session_control.h"
+#include "ui/application.h"
+#include "ui/bigbtn.h"
+#include "ui/message_boxes.h"
+
+#include <QAccessible>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <iostream>
+#include <sstream>
+
+using namespace loftbar;
+using loftbar::testing_support::RecordingStarter;
+
+namespace {
+
+class RecordingSession : public SessionControl
+{
+public:
+    SessionOutcome request(SessionRequest what) override
+    {
+        requests.push_back(what);
+        return outcome;
+    }
+    SessionOutcome outcome{true, {}};
+    std::vector<SessionRequest> requests;
+};
+
+// Runs `answer` on the first modal window of type T that opens while this
+// object lives, from inside that window's own event loop.
+template <typename T> class ModalAnswer
+{
+public:
+    explicit ModalAnswer(std::function<void(T*)> answer) : m_answer(std::move(answer))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget())) {
+                m_timer.stop();
+                m_answered = true;
+                m_answer(window);
+            }
+        });
+        m_timer.start(10);
+    }
+    bool answered() const { return m_answered; }
+
+private:
+    std::function<void(T*)> m_answer;
+    QTimer m_timer;
+    bool m_answered = false;
+};
+
+struct SeenBox
+{
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QWidget* owner = nullptr;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    bool runDialogVisible = false;
+};
+
+// Records the next message box and presses `answer` in it.
+std::function<void(QMessageBox*)> recordAndPress(SeenBox& seen, QMessageBox::StandardButton answer,
+                                                 const QWidget& runDialog)
+{
+    return [&seen, answer, &runDialog](QMessageBox* box) {
+        qDebug() << "DEBUGBOX" << box->text();
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        seen.owner = box->parentWidget();
+        seen.buttons = box->standardButtons();
+        seen.defaultButton = box->standardButton(box->defaultButton());
+        seen.runDialogVisible = runDialog.isVisible();
+        box->button(answer)->click();
+    };
+}
+
+class CaptureStderr
+{
+public:
+    CaptureStderr() : m_previous(std::cerr.rdbuf(m_text.rdbuf())) {}
+    ~CaptureStderr() { std::cerr.rdbuf(m_previous); }
+    QString text() const { return QString::fromStdString(m_text.str()); }
+
+private:
+    std::ostringstream m_text;
+    std::streambuf* m_previous;
+};
+
+// The run dialog over a recording starter, the real "Execute error" box and
+// a recording session.
+struct RunDialog
+{
+    RecordingStarter starter;
+    QtExecuteErrorBox errorBox;
+    Launcher launcher{starter, errorBox};
+    RecordingSession session;
+    Tbigf dialog{launcher, session, nullptr};
+
+    QLineEdit* edit() const { return dialog.findChild<QLineEdit*>(QStringLiteral("Edit1")); }
+    QPushButton* button(const QString& name) const { return dialog.findChild<QPushButton*>(name); }
+    QWidget* focus() const { return QApplication::focusWidget(); }
+
+    bool open()
+    {
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        return QTest::qWaitForWindowActive(&dialog);
+    }
+};
+
+const QStringList ControlNames = {QStringLiteral("Edit1"),  QStringLiteral("brest"),
+                                  QStringLiteral("brun"),   QStringLiteral("bbrowse"),
+                                  QStringLiteral("bback"),  QStringLiteral("Button1"),
+                                  QStringLiteral("Button2")};
+
+} // namespace
+
+class RunDialogTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void controlsFollowTheLayout_data();
+    void controlsFollowTheLayout();
+    void windowIsAFixedDialog();
+    void centredOnceThenLeftWhereItWas();
+    void editLineTakesAtMost250Characters();
+    void selectionStaysWhenTheFocusLeaves();
+
+    void runStartsOnceAndHidesOnSuccess_data();
+    void runStartsOnceAndHidesOnSuccess();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void escapeNeverClosesTheDialog_data();
+    void escapeNeverClosesTheDialog();
+    void hidingKeepsTheLine_data();
+    void hidingKeepsTheLine();
+
+    void browseReplacesTheLine_data();
+    void browseReplacesTheLine();
+
+    void restartHidesThenAsks_data();
+    void restartHidesThenAsks();
+    void backgroundClickShowsTheAboutText_data();
+    void backgroundClickShowsTheAboutText();
+    void companionButtonsShowTheirWindow_data();
+    void companionButtonsShowTheirWindow();
+
+private:
+    // An existing file whose full path is `name` within the test folder,
+    // padded with "x" up to `length` characters when that is given.
+    QString makeFile(const QString& name, int length = 0);
+
+    QTemporaryDir m_files;
+};
+
+void RunDialogTest::initTestCase()
+{
+    QVERIFY(m_files.isValid());
+}
+
+QString RunDialogTest::makeFile(const QString& name, int length)
+{
+    QString path = m_files.path() + QLatin1Char('/') + name;
+    if (length > 0)
+        path += QString(length - path.size(), QLatin1Char('x'));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot create %s", qPrintable(path));
+    return path;
+}
+
+void RunDialogTest::controlsFollowTheLayout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("accessibleName");
+    QTest::addColumn<int>("tabPosition");
+    QTest::newRow("bback") << "bback" << QRect(5, 5, 55, 25) << "<&Back"
+                           << "<Back" << 4;
+    QTest::newRow("Button1") << "Button1" << QRect(65, 5, 55, 25) << "&Fonts"
+                             << "Fonts" << 5;
+    QTest::newRow("Button2") << "Button2" << QRect(125, 5, 70, 25) << "&Calendar"
+                             << "Calendar" << 6;
+    QTest::newRow("brest") << "brest" << QRect(200, 5, 55, 25) << "Re&start"
+                           << "Restart" << 1;
+    QTest::newRow("brun") << "brun" << QRect(265, 5, 40, 25) << "&Run"
+                          << "Run" << 2;
+    QTest::newRow("Edit1") << "Edit1" << QRect(5, 35, 276, 24) << ""
+                           << "Command line" << 0;
+    QTest::newRow("bbrowse") << "bbrowse" << QRect(280, 35, 24, 24) << "&+"
+                             << "+" << 3;
+}
+
+void RunDialogTest::controlsFollowTheLayout()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, caption);
+    QFETCH(QString, accessibleName);
+    QFETCH(int, tabPosition);
+
+    RunDialog f;
+    auto* control = f.dialog.findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), geometry);
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+        QCOMPARE(button->text(), caption);
+        QCOMPARE(button->isDefault(), name == QLatin1String("brun"));
+    } else {
+        QVERIFY(qobject_cast<QLineEdit*>(control)->text().isEmpty());
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name),
+             accessibleName);
+
+    QStringList tabOrder;
+    QWidget* next = f.edit();
+    do {
+        if (ControlNames.contains(next->objectName()))
+            tabOrder << next->objectName();
+        next = next->nextInFocusChain();
+    } while (next != f.edit());
+    QCOMPARE(tabOrder.indexOf(name), tabPosition);
+}
+
+void RunDialogTest::windowIsAFixedDialog()
+{
+    RunDialog f;
+    QCOMPARE(f.dialog.windowTitle(), QStringLiteral("Quilmark Loftbar"));
+    QCOMPARE(f.dialog.minimumSize(), QSize(309, 64));
+    QCOMPARE(f.dialog.maximumSize(), QSize(309, 64));
+    const Qt::WindowFlags flags = f.dialog.windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(f.edit()->font().pixelSize(), 13);
+    QCOMPARE(f.edit()->font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(f.button(QStringLiteral("brun"))->palette().color(QPalette::ButtonText),
+             QColor(Qt::black));
+}
+
+void RunDialogTest::centredOnceThenLeftWhereItWas()
+{
+    RunDialog f;
+    QVERIFY(f.open());
+    QCOMPARE(f.dialog.frameGeometry().center(), f.dialog.screen()->availableGeometry().center());
+
+    f.dialog.move(10, 20);
+    f.dialog.hide();
+    QVERIFY(f.open());
+    QCOMPARE(f.dialog.pos(), QPoint(10, 20));
+}
+
+void RunDialogTest::editLineTakesAtMost250Characters()
+{
+    RunDialog f;
+    QVERIFY(f.open());
+    QTest::keyClicks(f.edit(), QString(260, QLatin1Char('a')));
+    QCOMPARE(f.edit()->text().size(), 250);
+}
+
+void RunDialogTest::selectionStaysWhenTheFocusLeaves()
+{
+    RunDialog f;
+    QVERIFY(f.open());
+    f.edit()->setText(QStringLiteral("notes readme.txt"));
+    f.edit()->setSelection(6, 6);
+    QTest::keyClick(f.edit(), Qt::Key_Tab);
+    QCOMPARE(f.focus(), f.button(QStringLiteral("brest")));
+    QCOMPARE(f.edit()->selectedText(), QStringLiteral("readme"));
+}
+
+void RunDialogTest::runStartsOnceAndHidesOnSuccess_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("byButton");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("params");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("program alone") << "xterm" << false << 33 << "xterm"
+                                   << ""
+                                   << "";
+    QTest::newRow("program and document") << "mousepad notes.txt" << false << 33 << "mousepad"
+                                          << "notes.txt"
+                                          << "";
+    QTest::newRow("later blanks stay in the parameters") << "echo  a b " << false << 42 << "echo"
+                                                         << " a b "
+                                                         << "";
+    QTest::newRow("quoted path with blanks")
+        << "\"/opt/My Tools/run\" -v" << false << 33 << "/opt/My Tools/run"
+        << "-v"
+        << "";
+    QTest::newRow("Run button") << "xterm -e top" << true << 33 << "xterm"
+                                << "-e top"
+                                << "";
+    QTest::newRow("not found stays open") << "nothere now" << false << 2 << "nothere"
+                                          << "now"
+                                          << "File was not found.";
+    QTest::newRow("empty line") << "" << true << 2 << ""
+                                << ""
+                                << "File was not found.";
+}
+
+void RunDialogTest::runStartsOnceAndHidesOnSuccess()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, byButton);
+    QFETCH(int, result);
+    QFETCH(QString, program);
+    QFETCH(QString, params);
+    QFETCH(QString, error);
+
+    RunDialog f;
+    f.starter.result = static_cast<std::uint16_t>(result);
+    QVERIFY(f.open());
+    QTest::keyClicks(f.edit(), line);
+
+    SeenBox seen;
+    ModalAnswer<QMessageBox> answer(recordAndPress(seen, QMessageBox::Ok, f.dialog));
+    if (byButton)
+        QTest::mouseClick(f.button(QStringLiteral("brun")), Qt::LeftButton);
+    else
+        QTest::keyClick(f.edit(), Qt::Key_Return);
+
+    QCOMPARE(f.starter.shellCalls.size(), 1u);
+    QCOMPARE(QString::fromStdString(f.starter.shellCalls[0].file), program);
+    QCOMPARE(QString::fromStdString(f.starter.shellCalls[0].params), params);
+    QCOMPARE(f.launcher.ExecResult, result);
+    QCOMPARE(answer.answered(), !error.isEmpty());
+    if (!error.isEmpty()) {
+        QCOMPARE(seen.title, QStringLiteral("Execute error"));
+        QCOMPARE(seen.text, error);
+        QCOMPARE(seen.owner, &f.dialog);
+    }
+    QCOMPARE(f.dialog.isVisible(), result < 32);
+    QCOMPARE(f.edit()->text(), line);
+}
+
+void RunDialogTest::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<int>("starts");
+    QTest::addColumn<bool>("visible");
+    QTest::newRow("bback closes") << "bback" << 0 << false;
+    QTest::newRow("brun itself starts once") << "brun" << 1 << false;
+}
+
+void RunDialogTest::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, focused);
+    QFETCH(int, starts);
+    QFETCH(bool, visible);
+
+    RunDialog f;
+    QVERIFY(f.open());
+    QTest::keyClicks(f.edit(), QStringLiteral("xterm"));
+    QPushButton* button = f.button(focused);
+    button->setFocus(Qt::TabFocusReason);
+    QCOMPARE(f.focus(), button);
+    QTest::keyClick(button, Qt::Key_Return);
+    QCOMPARE(static_cast<int>(f.starter.shellCalls.size()), starts);
+    QCOMPARE(f.dialog.isVisible(), visible);
+}
+
+void RunDialogTest::escapeNeverClosesTheDialog_data()
+{
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<QString>("lineAfter");
+    QTest::newRow("in the edit line it empties the line") << "Edit1"
+                                                          << "";
+    QTest::newRow("on a button nothing happens") << "brest"
+                                                 << "mousepad";
+}
+
+void RunDialogTest::escapeNeverClosesTheDialog()
+{
+    QFETCH(QString, focused);
+    QFETCH(QString, lineAfter);
+
+    RunDialog f;
+    QVERIFY(f.open());
+    QTest::keyClicks(f.edit(), QStringLiteral("mousepad"));
+    auto* target = f.dialog.findChild<QWidget*>(focused);
+    target->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(target, Qt::Key_Escape);
+    QVERIFY(f.dialog.isVisible());
+    QCOMPARE(f.edit()->text(), lineAfter);
+}
+
+void RunDialogTest::hidingKeepsTheLine_data()
+{
+    QTest::addColumn<bool>("byBack");
+    QTest::newRow("close request") << false;
+    QTest::newRow("Back button") << true;
+}
+
+void RunDialogTest::hidingKeepsTheLine()
+{
+    QFETCH(bool, byBack);
+
+    RunDialog f;
+    QVERIFY(f.open());
+    QTest::keyClicks(f.edit(), QStringLiteral("mousepad notes.txt"));
+    QTest::keyClick(f.edit(), Qt::Key_Tab);
+    if (byBack)
+        QTest::mouseClick(f.button(QStringLiteral("bback")), Qt::LeftButton);
+    else
+        f.dialog.close();
+    QVERIFY(f.dialog.isHidden());
+
+    QVERIFY(f.open());
+    QCOMPARE(f.edit()->text(), QStringLiteral("mousepad notes.txt"));
+    QCOMPARE(f.focus(), f.edit());
+}
+
+void RunDialogTest::browseReplacesTheLine_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("lineAfter");
+    QTest::addColumn<bool>("refused");
+
+    const QString old = QStringLiteral("old line");
+    const QString plain = makeFile(QStringLiteral("tool.sh"));
+    const QString blank = makeFile(QStringLiteral("my tool.sh"));
+    const QString fits = makeFile(QStringLiteral("fits"), 250);
+    const QString tooLong = makeFile(QStringLiteral("long"), 251);
+    // 250 characters, one of them a smiley that takes two units in a QString.
+    const QString wide = makeFile(QString::fromUtf8("\U0001F600"), 251);
+
+    QTest::newRow("Ctrl+Enter") << true << plain << plain << false;
+    QTest::newRow("bbrowse, blank quoted") << false << blank << u'"' + blank + u'"' << false;
+    QTest::newRow("250 characters fit") << false << fits << fits << false;
+    QTest::newRow("251 characters refused") << true << tooLong << old << true;
+    QTest::newRow("more UTF-16 units than the line holds") << false << wide << old << true;
+    QTest::newRow("cancel") << true << QString() << old << false;
+}
+
+void RunDialogTest::browseReplacesTheLine()
+{
+    QFETCH(bool, byKey);
+    QFETCH(QString, file);
+    QFETCH(QString, lineAfter);
+    QFETCH(bool, refused);
+
+    RunDialog f;
+    QVERIFY(f.open());
+    f.edit()->setText(QStringLiteral("old line"));
+
+    QString title;
+    QStringList filters;
+    QString selectedFilter;
+    ModalAnswer<QFileDialog> choose([&](QFileDialog* dialog) {
+        title = dialog->windowTitle();
+        filters = dialog->nameFilters();
+        selectedFilter = dialog->selectedNameFilter();
+        if (file.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        // Typed as a user would: selectFile() leaves a focused name field alone.
+        QTest::keyClicks(dialog->focusWidget(), file);
+        qDebug() << "DEBUG" << dialog->selectedFiles() << dialog->focusWidget();
+        // QFileDialog hides its accept(), which checks the typed name.
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    SeenBox seen;
+    ModalAnswer<QMessageBox> tooLongBox(recordAndPress(seen, QMessageBox::Ok, f.dialog));
+    if (byKey)
+        QTest::keyClick(f.edit(), Qt::Key_Return, Qt::ControlModifier);
+    else
+        QTest::mouseClick(f.button(QStringLiteral("bbrowse")), Qt::LeftButton);
+
+    QVERIFY(choose.answered());
+    QCOMPARE(title, QStringLiteral("Select file to execute"));
+    QCOMPARE(filters,
+             QStringList({QStringLiteral("Executables (*.bat *.com *.exe *.pif)"),
+                          QStringLiteral("All files (*)"),
+                          QStringLiteral("Documents (*.txt *.doc *.wk?)"),
+                          QStringLiteral("Graphics vectors (*.cdr *.fh? *.ai *.eps *.pdf *.xar "
+                                         "*.dxf *.ft? *.cdt)"),
+                          QStringLiteral("Configuration (*.cfg *.ini autoexec.bat config.sys)")}));
+    QCOMPARE(selectedFilter, filters.value(0));
+
+    QCOMPARE(tooLongBox.answered(), refused);
+    if (refused) {
+        QCOMPARE(seen.title, QStringLiteral("Quilmark Loftbar"));
+        QCOMPARE(seen.icon, QMessageBox::Warning);
+        QVERIFY2(seen.text.contains(QLatin1String("too long")) &&
+                     seen.text.contains(QLatin1String("250")),
+                 qPrintable(seen.text));
+    }
+    QCOMPARE(f.edit()->text(), lineAfter);
+    QVERIFY(f.starter.shellCalls.empty());
+    QVERIFY(f.dialog.isVisible());
+}
+
+void RunDialogTest::restartHidesThenAsks_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("No") << QMessageBox::No << true << 0 << "";
+    QTest::newRow("Yes") << QMessageBox::Yes << true << 1 << "";
+    QTest::newRow("Yes, refused") << QMessageBox::Yes << false << 1
+                                  << "loftbar: restart refused: editor has unsaved work\n";
+}
+
+void RunDialogTest::restartHidesThenAsks()
+{
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, accepted);
+    QFETCH(int, requests);
+    QFETCH(QString, report);
+
+    RunDialog f;
+    f.session.outcome = {accepted, accepted ? std::string() : "editor has unsaved work"};
+    QVERIFY(f.open());
+
+    SeenBox seen;
+    ModalAnswer<QMessageBox> prompt(recordAndPress(seen, answer, f.dialog));
+    CaptureStderr err;
+    QTest::mouseClick(f.button(QStringLiteral("brest")), Qt::LeftButton);
+
+    QVERIFY(prompt.answered());
+    QVERIFY(!seen.runDialogVisible);
+    QCOMPARE(seen.title, QStringLiteral("Loftbar"));
+    QCOMPARE(seen.text, QStringLiteral("Want you restart Windows sesion?"));
+    QCOMPARE(seen.icon, QMessageBox::Question);
+    QCOMPARE(seen.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(seen.defaultButton, QMessageBox::No);
+    QCOMPARE(seen.owner, nullptr);
+
+    QCOMPARE(static_cast<int>(f.session.requests.size()), requests);
+    if (requests > 0)
+        QCOMPARE(f.session.requests[0], SessionRequest::Restart);
+    QCOMPARE(err.text(), report);
+    QVERIFY(f.dialog.isHidden());
+}
+
+void RunDialogTest::backgroundClickShowsTheAboutText_data()
+{
+    QTest::addColumn<QPoint>("where");
+    QTest::addColumn<bool>("about");
+    QTest::newRow("corner") << QPoint(2, 2) << true;
+    QTest::newRow("between two buttons") << QPoint(62, 15) << true;
+    QTest::newRow("on the edit line") << QPoint(50, 45) << false;
+}
+
+void RunDialogTest::backgroundClickShowsTheAboutText()
+{
+    QFETCH(QPoint, where);
+    QFETCH(bool, about);
+
+    RunDialog f;
+    QVERIFY(f.open());
+    f.edit()->setText(QStringLiteral("xterm"));
+    QWidget* target = f.dialog.childAt(where) ? f.dialog.childAt(where) : &f.dialog;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&f.dialog, where));
+    QCOMPARE(f.edit()->text(),
+             about ? QString::fromStdString(aboutText()) : QStringLiteral("xterm"));
+    QVERIFY(f.dialog.isVisible());
+}
+
+void RunDialogTest::companionButtonsShowTheirWindow_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("withWindows");
+    QTest::newRow("Fonts") << "Button1" << true;
+    QTest::newRow("Calendar") << "Button2" << true;
+    QTest::newRow("Fonts, no window") << "Button1" << false;
+}
+
+void RunDialogTest::companionButtonsShowTheirWindow()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, withWindows);
+
+    RunDialog f;
+    QWidget fontPreview;
+    QWidget calendar;
+    if (withWindows)
+        f.dialog.setCompanions(&fontPreview, &calendar);
+    QVERIFY(f.open());
+    QTest::mouseClick(f.button(button), Qt::LeftButton);
+
+    QWidget* wanted = button == QLatin1String("Button1") ? &fontPreview : &calendar;
+    QWidget* other = wanted == &fontPreview ? &calendar : &fontPreview;
+    QCOMPARE(wanted->isVisible(), withWindows);
+    QVERIFY(!other->isVisible());
+    QVERIFY(f.dialog.isHidden());
+    if (withWindows)
+        QTRY_COMPARE(QApplication::activeWindow(), wanted);
+}
+
+int main(int argc, char** argv)
+{
+    // Qt's file dialog keeps its history in QSettings; keep it out of the
+    // user's own configuration.
+    QStandardPaths::setTestModeEnabled(true);
+    LoftbarApplication app(argc, argv);
+    RunDialogTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "bigbtn_test.moc"

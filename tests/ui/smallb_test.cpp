@@ -1,0 +1,430 @@
+#include <QAccessible>
+#include <QDir>
+#include <QFile>
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBrowser>
+#include <QToolTip>
+
+#include "bar_fakes.h"
+#include "box_answerer.h"
+#include "core/launcher.h"
+#include "core/session_control.h"
+#include "core/settings.h"
+#include "fakes.h"
+#include "ui/application.h"
+#include "ui/smallb.h"
+
+using namespace loftbar;
+
+namespace {
+
+// A bar with recording fakes behind it.
+struct BarFixture
+{
+    explicit BarFixture(TBarSettings s = {}) : settings(std::move(s))
+    {
+        bar.setRunDialog(&runDialog);
+        bar.setCompanions(&fontPreview, &calendar);
+        bar.setFixedSize(110, 17);
+    }
+
+    void showActive()
+    {
+        bar.show();
+        QApplication::setActiveWindow(&bar);
+        QVERIFY(QTest::qWaitForWindowActive(&bar));
+        bar.findChild<QLabel*>(QStringLiteral("bpanel"))->setFocus();
+    }
+
+    QLabel* panel(const char* name) { return bar.findChild<QLabel*>(QLatin1String(name)); }
+    QMenu* menu() { return bar.findChild<QMenu*>(QStringLiteral("pmenu1")); }
+    QAction* action(const char* name) { return bar.findChild<QAction*>(QLatin1String(name)); }
+
+    TBarSettings settings;
+    Collaborators with;
+    testing_support::RecordingStarter& starter = with.starter;
+    RecordingSession& session = with.session;
+    QWidget runDialog;
+    QWidget fontPreview;
+    QWidget calendar;
+    Tsmalf bar{settings, with.system, with.clock, with.barActions(), nullptr};
+};
+
+QStringList visibleCaptions(QMenu* menu)
+{
+    QStringList captions;
+    for (QAction* a : menu->actions()) {
+        if (a->isVisible())
+            captions << (a->isSeparator() ? QStringLiteral("---") : a->text());
+    }
+    return captions;
+}
+
+} // namespace
+
+class SmallbTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void panels_data();
+    void panels();
+    void readOutsReachScreenReaders();
+    void userMenu_data();
+    void userMenu();
+    void userEntryStartsItsCommand();
+    void specialMenu();
+    void shortcutsRunTheirEntries_data();
+    void shortcutsRunTheirEntries();
+    void spaceOpensTheMenuBelowTheBar();
+    void enterShowsTheRunDialogEvenInMoveMode();
+    void sessionPrompts_data();
+    void sessionPrompts();
+    void closeRequestIsRefused();
+    void doubleClickArmsMovingAndHidesTheDialog();
+    void helpShowsItsContentsOrNamesTheMissingFile();
+    // Last: once exit() has run, every later nested event loop returns at once.
+    void exitEndsTheLoopWithoutSessionPrompt();
+};
+
+void SmallbTest::panels_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("bpanel") << "bpanel" << QRect(0, 0, 80, 17) << QColor(192, 220, 192)
+                            << "QUILMARK" << "click to enter, right click to popup menu" << false;
+    QTest::newRow("cdpan") << "cdpan" << QRect(80, 0, 15, 17) << QColor(255, 255, 128) << ">"
+                           << "play CD [p]" << true;
+    QTest::newRow("spanel") << "spanel" << QRect(95, 0, 15, 17) << QColor(128, 255, 255)
+                            << QStringLiteral("\u00A9")
+                            << "click to close windows [Ctrl Enter], [space] popup menu, "
+                               "[Enter] run dialog, [<-] CD menu"
+                            << true;
+}
+
+void SmallbTest::panels()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QColor, colour);
+    QFETCH(QString, caption);
+    QFETCH(QString, hint);
+    QFETCH(bool, bold);
+    BarFixture f;
+    QLabel* panel = f.panel(name.toLatin1().constData());
+    QVERIFY(panel);
+    QCOMPARE(panel->geometry(), geometry);
+    QCOMPARE(panel->palette().color(QPalette::Window), colour);
+    QCOMPARE(panel->text(), caption);
+    QCOMPARE(panel->toolTip(), hint);
+    QCOMPARE(panel->font().bold(), bold);
+    QCOMPARE(panel->font().pixelSize(), 13);
+    QCOMPARE(panel->frameShadow(), QFrame::Raised);
+    // The panel is painted in its colour, not in the bar's black.
+    f.showActive();
+    const QImage image = panel->grab().toImage();
+    QCOMPARE(QColor(image.pixel(2, 2)), colour);
+}
+
+void SmallbTest::readOutsReachScreenReaders()
+{
+    BarFixture f;
+    f.showActive();
+    QLabel* bpanel = f.panel("bpanel");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(bpanel);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("QUILMARK"));
+    QCOMPARE(accessible->text(QAccessible::Description), bpanel->toolTip());
+
+    // Hovering the session panel shows free memory at once, also as the title.
+    QTest::mouseMove(f.panel("spanel"), QPoint(5, 5));
+    QTRY_COMPARE(bpanel->text(), QStringLiteral("4095 kB"));
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("4095 kB"));
+    QCOMPARE(loftbarApp()->title(), QStringLiteral("4095 kB free"));
+    QTest::mouseMove(bpanel, QPoint(5, 5));
+    QTRY_COMPARE(bpanel->text(), QStringLiteral("12/22/26"));
+}
+
+void SmallbTest::userMenu_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("captions");
+    QString all = QStringLiteral("[Usermenu]\n");
+    QStringList allCaptions;
+    for (int k = 1; k <= 16; ++k) {
+        all += QStringLiteral("command%1=prog%1\ncaption%1=Entry %1\n").arg(k);
+        allCaptions << QStringLiteral("Entry %1").arg(k);
+    }
+    QTest::newRow("sixteen") << all << (allCaptions << QStringLiteral("---") << QStringLiteral("Special"));
+    QTest::newRow("some") << QStringLiteral("[Usermenu]\ncommand2=a\ncaption2=&Two\ncommand5=b\n"
+                                            "caption7=orphan\ncommand9=c\ncaption9=-\n"
+                                            "command12=d\ncaption12=") +
+                                 QString(40, QLatin1Char('x'))
+                          << QStringList{QStringLiteral("&Two"), QString(), QStringLiteral("---"),
+                                         QString(32, QLatin1Char('x')), QStringLiteral("---"),
+                                         QStringLiteral("Special")};
+    QTest::newRow("none") << QString()
+                          << QStringList{QStringLiteral("---"), QStringLiteral("Special")};
+}
+
+void SmallbTest::userMenu()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, captions);
+    const QString path = QDir::tempPath() + QStringLiteral("/loftbar-usermenu-test.ini");
+    {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(file.toUtf8());
+    }
+    BarFixture f(LoadSettings(path.toStdString()));
+    QFile::remove(path);
+    QCOMPARE(visibleCaptions(f.menu()), captions);
+    QVERIFY(!f.action("N1")->isEnabled());
+}
+
+void SmallbTest::userEntryStartsItsCommand()
+{
+    TBarSettings settings;
+    settings.UserCommand[2] = "xterm -e top";
+    settings.UserCaption[2] = "Top";
+    BarFixture f(settings);
+    QVERIFY(f.action("m31"));
+    f.action("m31")->trigger();
+    QCOMPARE(f.starter.directStarts, std::vector<std::string>{"xterm -e top"});
+    QVERIFY(f.starter.shellCalls.empty());
+}
+
+void SmallbTest::specialMenu()
+{
+    BarFixture f;
+    auto* special = f.bar.findChild<QMenu*>(QStringLiteral("specialMenu"));
+    QVERIFY(special);
+    QStringList captions;
+    QStringList keys;
+    for (QAction* a : special->actions()) {
+        captions << a->text();
+        keys << a->shortcut().toString();
+    }
+    QCOMPARE(captions, (QStringList{QStringLiteral("&Help"), QStringLiteral("&Fonts"),
+                                    QStringLiteral("&Control"), QStringLiteral("Ca&lendar"),
+                                    QStringLiteral("C&alculator"), QStringLiteral("&Dos prompt"),
+                                    QStringLiteral("&Exit program\tShift+Ctrl+F1"),
+                                    QStringLiteral("&Reboot computer")}));
+    QCOMPARE(keys, (QStringList{QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("F3"),
+                                QStringLiteral("F4"), QStringLiteral("F5"), QStringLiteral("F6"),
+                                QStringLiteral("Ctrl+Shift+F1"), QString()}));
+    QCOMPARE(f.action("Control1")->toolTip(), QStringLiteral("Control panel"));
+    QCOMPARE(f.action("Calc1")->toolTip(), QStringLiteral("Calculator"));
+    QVERIFY(special->toolTipsVisible());
+}
+
+void SmallbTest::shortcutsRunTheirEntries_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("startedFile");
+    QTest::addColumn<QString>("startedParams");
+    QTest::addColumn<QString>("shownWindow");
+    QTest::newRow("F2 fonts") << int(Qt::Key_F2) << QString() << QString() << "fonts";
+    QTest::newRow("F3 control") << int(Qt::Key_F3) << "settings-app" << QString() << QString();
+    QTest::newRow("F4 calendar") << int(Qt::Key_F4) << QString() << QString() << "calendar";
+    QTest::newRow("F5 calculator") << int(Qt::Key_F5) << "calc-app" << QString() << QString();
+    QTest::newRow("F6 terminal") << int(Qt::Key_F6) << "term-app" << "-e" << QString();
+}
+
+void SmallbTest::shortcutsRunTheirEntries()
+{
+    QFETCH(int, key);
+    QFETCH(QString, startedFile);
+    QFETCH(QString, startedParams);
+    QFETCH(QString, shownWindow);
+    BarFixture f;
+    f.showActive();
+    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
+    if (startedFile.isEmpty()) {
+        QVERIFY(f.starter.shellCalls.empty());
+    } else {
+        QCOMPARE(f.starter.shellCalls.size(), 1u);
+        QCOMPARE(QString::fromStdString(f.starter.shellCalls[0].file), startedFile);
+        QCOMPARE(QString::fromStdString(f.starter.shellCalls[0].params), startedParams);
+    }
+    QCOMPARE(f.fontPreview.isVisible(), shownWindow == QLatin1String("fonts"));
+    QCOMPARE(f.calendar.isVisible(), shownWindow == QLatin1String("calendar"));
+}
+
+void SmallbTest::spaceOpensTheMenuBelowTheBar()
+{
+    TBarSettings settings;
+    settings.Left = 100;
+    settings.Top = 200;
+    BarFixture f(settings);
+    f.showActive();
+    QSignalSpy opened(f.menu(), &QMenu::aboutToShow);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTRY_VERIFY(f.menu()->isVisible());
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(f.menu()->pos(), QPoint(100, 220));
+    // Opening the menu shows the system version.
+    QCOMPARE(f.panel("bpanel")->text(), QStringLiteral("6:1"));
+    f.menu()->hide();
+}
+
+void SmallbTest::enterShowsTheRunDialogEvenInMoveMode()
+{
+    TBarSettings settings;
+    settings.Moveable = true;
+    BarFixture f(settings);
+    f.showActive();
+    QTest::mouseDClick(f.panel("bpanel"), Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(f.bar.model().MoveMode());
+    QVERIFY(!f.runDialog.isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(f.runDialog.isVisible());
+}
+
+void SmallbTest::sessionPrompts_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ownedByBar");
+    QTest::addColumn<int>("request"); // -1: none
+    const QString endSession = QStringLiteral("Want you close Windows sesion?");
+    const int logout = int(SessionRequest::Logout);
+    QTest::newRow("session panel, No") << "spanel" << int(QMessageBox::No) << endSession << true << -1;
+    QTest::newRow("session panel, Yes") << "spanel" << int(QMessageBox::Yes) << endSession << true << logout;
+    QTest::newRow("ctrl+enter, No") << "ctrl+enter" << int(QMessageBox::No) << endSession << true << -1;
+    QTest::newRow("ctrl+enter, Yes") << "ctrl+enter" << int(QMessageBox::Yes) << endSession << true << logout;
+    QTest::newRow("reboot, No") << "Reboot1" << int(QMessageBox::No) << "Want you reboot?" << true << -1;
+    QTest::newRow("reboot, Yes") << "Reboot1" << int(QMessageBox::Yes) << "Want you reboot?" << true
+                                 << int(SessionRequest::Reboot);
+}
+
+void SmallbTest::sessionPrompts()
+{
+    QFETCH(QString, trigger);
+    QFETCH(int, answer);
+    QFETCH(QString, text);
+    QFETCH(bool, ownedByBar);
+    QFETCH(int, request);
+    BarFixture f;
+    f.showActive();
+    const auto seen = answerNextBox(static_cast<QMessageBox::StandardButton>(answer));
+    if (trigger == QLatin1String("spanel"))
+        QTest::mouseClick(f.panel("spanel"), Qt::LeftButton, {}, QPoint(5, 5));
+    else if (trigger == QLatin1String("ctrl+enter"))
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    else
+        f.action("Reboot1")->trigger();
+    QVERIFY(seen->shown);
+    QCOMPARE(seen->title, QStringLiteral("Loftbar"));
+    QCOMPARE(seen->text, text);
+    QCOMPARE(seen->icon, QMessageBox::Question);
+    QCOMPARE(seen->buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(seen->defaultButton, QMessageBox::No);
+    // The active window is the bar here.
+    QCOMPARE(seen->owner == &f.bar, ownedByBar);
+    if (request < 0)
+        QVERIFY(f.session.requests.empty());
+    else
+        QCOMPARE(f.session.requests,
+                 std::vector<SessionRequest>{static_cast<SessionRequest>(request)});
+}
+
+void SmallbTest::closeRequestIsRefused()
+{
+    BarFixture f;
+    f.showActive();
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        const auto seen = answerNextBox(answer);
+        QVERIFY(!f.bar.close());
+        QVERIFY(seen->shown);
+        QCOMPARE(seen->text, QStringLiteral("Want you close Windows sesion?"));
+        QCOMPARE(seen->owner, &f.bar);
+        QVERIFY(f.bar.isVisible());
+    }
+    QCOMPARE(f.session.requests, std::vector<SessionRequest>{SessionRequest::Logout});
+}
+
+void SmallbTest::exitEndsTheLoopWithoutSessionPrompt()
+{
+    BarFixture f;
+    f.showActive();
+    // No first: nothing happens.
+    auto seen = answerNextBox(QMessageBox::No);
+    QTest::keyClick(&f.bar, Qt::Key_F1, Qt::ShiftModifier | Qt::ControlModifier);
+    QVERIFY(seen->shown);
+    QCOMPARE(seen->text, QStringLiteral("Want you close?"));
+    QCOMPARE(seen->owner, nullptr);
+    QCOMPARE(seen->modality, Qt::ApplicationModal);
+
+    QEventLoop loop;
+    seen = answerNextBox(QMessageBox::Yes);
+    f.showActive();
+    QTimer::singleShot(0, &f.bar, [&f] {
+        QTest::keyClick(&f.bar, Qt::Key_F1, Qt::ShiftModifier | Qt::ControlModifier);
+    });
+    QCOMPARE(loop.exec(), 0);
+    QVERIFY(seen->shown);
+    QVERIFY(f.session.requests.empty());
+    QVERIFY(f.bar.isVisible());
+}
+
+void SmallbTest::doubleClickArmsMovingAndHidesTheDialog()
+{
+    TBarSettings settings;
+    settings.Moveable = true;
+    BarFixture f(settings);
+    f.showActive();
+    QLabel* bpanel = f.panel("bpanel");
+    // Qt's event order for a double-click: press, release, double-click, release.
+    QTest::mousePress(bpanel, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(bpanel, Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(f.runDialog.isVisible());
+    QTest::mouseDClick(bpanel, Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(!f.runDialog.isVisible());
+    QVERIFY(f.bar.model().MoveMode());
+    QVERIFY(f.bar.model().Dragging());
+    QCOMPARE(bpanel->cursor().shape(), Qt::DragMoveCursor);
+    // The release after the double-click is no click: the dialog stays hidden.
+    QTest::mouseRelease(bpanel, Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(!f.runDialog.isVisible());
+    QVERIFY(!f.bar.model().Dragging());
+}
+
+void SmallbTest::helpShowsItsContentsOrNamesTheMissingFile()
+{
+    BarFixture f;
+    f.showActive();
+    const QString missing = QDir::tempPath() + QStringLiteral("/no-such-loftbar-help.html");
+    loftbarApp()->setHelpFile(missing);
+    auto seen = answerNextBox(QMessageBox::Ok);
+    QTest::keyClick(&f.bar, Qt::Key_F1);
+    QVERIFY(seen->shown);
+    QVERIFY2(seen->text.contains(missing), qPrintable(seen->text));
+
+    loftbarApp()->setHelpFile(QStringLiteral(LOFTBAR_HELP_FILE));
+    f.action("Help1")->trigger();
+    auto* help = f.bar.findChild<QWidget*>(QStringLiteral("helpWindow"));
+    QVERIFY(help && help->isVisible());
+    auto* browser = help->findChild<QTextBrowser*>(QStringLiteral("helpBrowser"));
+    QCOMPARE(browser->source().fragment(), QStringLiteral("contents"));
+    QVERIFY(browser->toPlainText().contains(QLatin1String("Want you close Windows sesion?")));
+}
+
+int main(int argc, char** argv)
+{
+    LoftbarApplication app(argc, argv);
+    SmallbTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "smallb_test.moc"
