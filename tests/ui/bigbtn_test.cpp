@@ -77,7 +77,6 @@ std::function<void(QMessageBox*)> recordAndPress(SeenBox& seen, QMessageBox::Sta
                                                  const QWidget& runDialog)
 {
     return [&seen, answer, &runDialog](QMessageBox* box) {
-        qDebug() << "DEBUGBOX" << box->text();
         seen.title = box->windowTitle();
         seen.text = box->text();
         seen.icon = box->icon();
@@ -478,9 +477,10 @@ void RunDialogTest::browseReplacesTheLine()
             dialog->reject();
             return;
         }
-        // Typed as a user would: selectFile() leaves a focused name field alone.
-        QTest::keyClicks(dialog->focusWidget(), file);
-        qDebug() << "DEBUG" << dialog->selectedFiles() << dialog->focusWidget();
+        // The path goes into the focused name field, as if pasted there;
+        // selectFile() leaves a name field that has the focus alone.
+        if (auto* name = qobject_cast<QLineEdit*>(dialog->focusWidget()))
+            name->setText(file);
         // QFileDialog hides its accept(), which checks the typed name.
         static_cast<QDialog*>(dialog)->accept();
     });

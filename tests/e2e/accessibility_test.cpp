@@ -1,0 +1,65 @@
+#include <chrono>
+#include <regex>
+
+#include "support/e2e_test.h"
+
+using namespace loftbar::e2e;
+using namespace std::chrono_literals;
+
+namespace {
+
+const auto* const desktopEnvironment =
+    ::testing::AddGlobalTestEnvironment(new DesktopEnvironment({1024, 768}));
+
+// Reads the program's controls back as a screen reader does, over AT-SPI.
+class Accessibility : public E2eTest
+{
+protected:
+    void SetUp() override
+    {
+        E2eTest::SetUp();
+        launch({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"});
+    }
+
+    // The tree once it holds `needle`, or the last one read.
+    std::string treeHolding(const std::string& needle)
+    {
+        std::string tree;
+        waitUntil(
+            [&] {
+                auto& dump = launch({"/usr/bin/python3", LOFTBAR_ATSPI_TREE, "loftbar"});
+                if (dump.waitForExit(20s) != 0)
+                    return false;
+                tree = readFile(dump.stdoutPath());
+                return tree.find(needle) != std::string::npos;
+            },
+            30s, 200ms);
+        return tree;
+    }
+};
+
+TEST_F(Accessibility, CaptionsAndHintsReachScreenReaders)
+{
+    launchLoftbar({.settings = "[Position]\nLeft=50\ntop=1\n",
+                   .environment = {{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}}});
+    const auto bar = x().waitForWindow({.className = "Tsmalf"});
+    ASSERT_TRUE(bar);
+
+    // The read-out is kept current: free memory shows within two ticks.
+    const std::string tree = treeHolding(" kB|click to enter, right click to popup menu");
+    EXPECT_TRUE(std::regex_search(
+        tree, std::regex("\\|label\\|[0-9]+ kB\\|click to enter, right click to popup menu")))
+        << tree;
+    EXPECT_NE(tree.find("|label|>|play CD [p]"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("|label|\u00A9|click to close windows [Ctrl Enter]"), std::string::npos)
+        << tree;
+
+    x().click(QPoint(60, 9));
+    const std::string dialog = treeHolding("push button|Run|");
+    for (const char* name : {"|push button|<Back|", "|push button|Fonts|",
+                             "|push button|Calendar|", "|push button|Restart|",
+                             "|push button|+|"})
+        EXPECT_NE(dialog.find(name), std::string::npos) << name << "\n" << dialog;
+}
+
+} // namespace
