@@ -93,7 +93,6 @@ Tbigf::Tbigf(Launcher& launcher, SessionControl& session, WindowIdentity* identi
     // It has no caption of its own to lend a screen reader.
     m_edit1->setAccessibleName(QStringLiteral("Command line"));
     m_edit1->installEventFilter(this);
-    connect(m_edit1, &QLineEdit::returnPressed, this, &Tbigf::brunClick);
 
     // After Edit1, so it lies on top where the two share a column of pixels.
     auto* bbrowse = button("bbrowse", QStringLiteral("&+"), {280, 35, 24, 24});

@@ -37,8 +37,8 @@ public:
     std::vector<SessionRequest> requests;
 };
 
-// Runs `answer` on the first modal window of type T that opens while this
-// object lives, from inside that window's own event loop.
+// Runs `answer` on each modal window of type T that opens while this object
+// lives, from inside that window's own event loop, and counts them.
 template <typename T> class ModalAnswer
 {
 public:
@@ -46,19 +46,18 @@ public:
     {
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
             if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget())) {
-                m_timer.stop();
-                m_answered = true;
+                ++m_answered;
                 m_answer(window);
             }
         });
         m_timer.start(10);
     }
-    bool answered() const { return m_answered; }
+    int answered() const { return m_answered; }
 
 private:
     std::function<void(T*)> m_answer;
     QTimer m_timer;
-    bool m_answered = false;
+    int m_answered = 0;
 };
 
 struct SeenBox
@@ -72,7 +71,7 @@ struct SeenBox
     bool runDialogVisible = false;
 };
 
-// Records the next message box and presses `answer` in it.
+// Records a message box and presses `answer` in it.
 std::function<void(QMessageBox*)> recordAndPress(SeenBox& seen, QMessageBox::StandardButton answer,
                                                  const QWidget& runDialog)
 {
@@ -345,7 +344,7 @@ void RunDialogTest::runStartsOnceAndHidesOnSuccess()
     QCOMPARE(QString::fromStdString(f.starter.shellCalls[0].file), program);
     QCOMPARE(QString::fromStdString(f.starter.shellCalls[0].params), params);
     QCOMPARE(f.launcher.ExecResult, result);
-    QCOMPARE(answer.answered(), !error.isEmpty());
+    QCOMPARE(answer.answered(), error.isEmpty() ? 0 : 1);
     if (!error.isEmpty()) {
         QCOMPARE(seen.title, QStringLiteral("Execute error"));
         QCOMPARE(seen.text, error);
@@ -491,7 +490,7 @@ void RunDialogTest::browseReplacesTheLine()
     else
         QTest::mouseClick(f.button(QStringLiteral("bbrowse")), Qt::LeftButton);
 
-    QVERIFY(choose.answered());
+    QCOMPARE(choose.answered(), 1);
     QCOMPARE(title, QStringLiteral("Select file to execute"));
     QCOMPARE(filters,
              QStringList({QStringLiteral("Executables (*.bat *.com *.exe *.pif)"),
@@ -502,7 +501,7 @@ void RunDialogTest::browseReplacesTheLine()
                           QStringLiteral("Configuration (*.cfg *.ini autoexec.bat config.sys)")}));
     QCOMPARE(selectedFilter, filters.value(0));
 
-    QCOMPARE(tooLongBox.answered(), refused);
+    QCOMPARE(tooLongBox.answered(), refused ? 1 : 0);
     if (refused) {
         QCOMPARE(seen.title, QStringLiteral("Quilmark Loftbar"));
         QCOMPARE(seen.icon, QMessageBox::Warning);
@@ -543,7 +542,7 @@ void RunDialogTest::restartHidesThenAsks()
     CaptureStderr err;
     QTest::mouseClick(f.button(QStringLiteral("brest")), Qt::LeftButton);
 
-    QVERIFY(prompt.answered());
+    QCOMPARE(prompt.answered(), 1);
     QVERIFY(!seen.runDialogVisible);
     QCOMPARE(seen.title, QStringLiteral("Loftbar"));
     QCOMPARE(seen.text, QStringLiteral("Want you restart Windows sesion?"));
