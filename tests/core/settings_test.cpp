@@ -199,3 +199,25 @@ TEST(SettingsFileName, BesideProgramFirstThenXdgConfig)
 
 } // namespace
 } // namespace loftbar
+
+namespace loftbar {
+namespace {
+
+// The example file documents every key; it must read as it says.
+TEST(Settings, ExampleFileReadsAsDocumented)
+{
+    const auto s = LoadSettings(LOFTBAR_EXAMPLE_SETTINGS);
+    EXPECT_EQ(s.Left, 50);
+    EXPECT_EQ(s.Top, 1);
+    EXPECT_FALSE(s.Moveable);
+    EXPECT_FALSE(s.FontsShow);
+    EXPECT_EQ(s.FontsSample, "AaBbEe10CcNn");
+    EXPECT_EQ(s.UserCommand[0], "xterm");
+    EXPECT_EQ(s.UserCaption[0], "&Terminal");
+    EXPECT_EQ(s.cdAudio, "default");
+    for (const auto& entry : s.RunFirst)
+        EXPECT_EQ(entry, "");
+}
+
+} // namespace
+} // namespace loftbar
