@@ -10,6 +10,7 @@
 #include "platform/path_search.h"
 #include "platform/process_launcher.h"
 #include "platform/program_file.h"
+#include "platform/session_control.h"
 #include "platform/system_info.h"
 #include "platform/window_identity.h"
 #include "platform/x11_display.h"
@@ -42,13 +43,6 @@ bool runsOnX11()
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     return platform && std::string_view(platform).starts_with("xcb");
 }
-
-// TODO(session): replaced by the D-Bus session control being written.
-class PendingSessionControl final : public SessionControl
-{
-public:
-    SessionOutcome request(SessionRequest) override { return {false, "not available yet"}; }
-};
 
 } // namespace
 
@@ -96,7 +90,7 @@ int main(int argc, char** argv)
     LinuxSystemInfo systemInfo;
     LocalClock clock;
 
-    PendingSessionControl desktopSession;
+    DBusSessionControl desktopSession;
     ConfiguredSession session(settings, starter, desktopSession);
     const auto toolCommand = [&settings](FixedTool tool) {
         return fixedToolCommand(tool, settings, programOnPath);

@@ -1,0 +1,163 @@
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "support/e2e_test.h"
+
+using namespace loftbar::e2e;
+using namespace std::chrono_literals;
+
+namespace {
+
+const auto* const desktopEnvironment =
+    ::testing::AddGlobalTestEnvironment(new DesktopEnvironment({1024, 768}));
+
+const WindowQuery barQuery{.className = "Tsmalf", .title = std::string("stay buttons")};
+const WindowQuery promptQuery{.title = std::string("Loftbar")};
+const std::string logind = "org.freedesktop.login1";
+const std::string gnome = "org.gnome.SessionManager";
+
+// Ending the session against recording fakes: logind on a private system bus
+// and, where a test wants one, GNOME's session manager on the session bus.
+class Session : public E2eTest
+{
+protected:
+    void SetUp() override
+    {
+        E2eTest::SetUp();
+        desktop().startSystemBus();
+        launch({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind", "-l",
+                logindLog().string()});
+        ASSERT_TRUE(waitForName("--system", logind));
+        ASSERT_TRUE(busCall("--system", logind, "/org/freedesktop/login1",
+                            "org.freedesktop.DBus.Mock.AddSession",
+                            {"string:c9", "string:seat0", "uint32:0", "string:root",
+                             "boolean:true"}));
+    }
+
+    std::filesystem::path logindLog() const { return artifactDir() / "logind-calls.log"; }
+    std::filesystem::path managerLog() const { return artifactDir() / "session-manager.log"; }
+
+    // A session manager whose Logout runs `code` (python; raising refuses).
+    void startSessionManager(const std::string& code = "")
+    {
+        launch({"/usr/bin/python3", "-m", "dbusmock", "--session", "-l", managerLog().string(),
+                gnome, "/org/gnome/SessionManager", gnome});
+        ASSERT_TRUE(waitForName("--session", gnome));
+        ASSERT_TRUE(busCall("--session", gnome, "/org/gnome/SessionManager",
+                            "org.freedesktop.DBus.Mock.AddMethod",
+                            {"string:", "string:Logout", "string:u", "string:",
+                             "string:" + code}));
+    }
+
+    bool busCall(const std::string& bus, const std::string& name, const std::string& path,
+                 const std::string& method, const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> argv = {"dbus-send", bus, "--print-reply", "--dest=" + name,
+                                         path, method};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return launch(argv).waitForExit(10s) == 0;
+    }
+
+    bool waitForName(const std::string& bus, const std::string& name)
+    {
+        return waitUntil([&] {
+            auto& ask = launch({"dbus-send", bus, "--print-reply", "--dest=org.freedesktop.DBus",
+                                "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                                "string:" + name});
+            return ask.waitForExit(10s) == 0 &&
+                   readFile(ask.stdoutPath()).find("boolean true") != std::string::npos;
+        });
+    }
+
+    ChildProcess& showBar()
+    {
+        auto& loftbar = launchLoftbar({.settings = "[Position]\nLeft=100\ntop=200\n",
+                                       .environment = {{"XDG_SESSION_ID", "c9"}}});
+        const auto bar = x().waitForWindow(barQuery);
+        if (!bar || !x().activate(*bar))
+            throw std::runtime_error("the bar did not show or take the focus");
+        return loftbar;
+    }
+
+    void clickSessionPanel() { x().click(QPoint(100 + 102, 200 + 8)); }
+
+    // Answers the prompt that must be showing: Yes by its access key, or No,
+    // the default button, by Enter.
+    void answer(bool yes, const std::string& screenshotName = {})
+    {
+        const auto prompt = x().waitForWindow(promptQuery);
+        ASSERT_TRUE(prompt) << "no prompt";
+        if (!screenshotName.empty())
+            screenshot(screenshotName, x().windowInfo(*prompt)->geometry.adjusted(-10, -30, 10, 10));
+        ASSERT_TRUE(x().activate(*prompt));
+        x().pressKey(yes ? "alt+y" : "Return");
+        ASSERT_TRUE(waitUntil([&] { return x().windows(promptQuery).empty(); }));
+    }
+
+    bool logged(const std::filesystem::path& log, const std::string& call)
+    {
+        return waitUntil([&] { return readFile(log).find(call) != std::string::npos; });
+    }
+};
+
+TEST_F(Session, YesLogsOutThroughTheSessionManager)
+{
+    startSessionManager();
+    showBar();
+    clickSessionPanel();
+    answer(true, "session-prompt");
+    EXPECT_TRUE(logged(managerLog(), "Logout 1")) << readFile(managerLog());
+    EXPECT_EQ(readFile(logindLog()).find("Terminate"), std::string::npos);
+}
+
+TEST_F(Session, NoChangesNothing)
+{
+    startSessionManager();
+    auto& loftbar = showBar();
+    clickSessionPanel();
+    answer(false);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(readFile(managerLog()).find("Logout"), std::string::npos);
+    EXPECT_TRUE(loftbar.running());
+}
+
+TEST_F(Session, WithoutSessionManagerLogindEndsThisSession)
+{
+    showBar();
+    x().pressKey("ctrl+Return");
+    answer(true);
+    EXPECT_TRUE(logged(logindLog(), "Terminate")) << readFile(logindLog());
+    EXPECT_EQ(readFile(logindLog()).find("TerminateUser"), std::string::npos);
+}
+
+TEST_F(Session, RebootAsksLogindToReboot)
+{
+    showBar();
+    // Space, then up to Special, into it, and up to its last entry.
+    x().pressKey("space");
+    x().pressKey("Up");
+    x().pressKey("Right");
+    x().pressKey("Up");
+    x().pressKey("Return");
+    answer(true);
+    EXPECT_TRUE(logged(logindLog(), "Reboot True")) << readFile(logindLog());
+}
+
+TEST_F(Session, RefusalLeavesTheBarRunning)
+{
+    startSessionManager("raise dbus.exceptions.DBusException('not now', "
+                        "name='org.gnome.SessionManager.Refused')");
+    auto& loftbar = showBar();
+    clickSessionPanel();
+    answer(true);
+    EXPECT_TRUE(logged(managerLog(), "Logout 1"));
+    EXPECT_TRUE(waitUntil([&] {
+        return readFile(loftbar.stderrPath()).find("not now") != std::string::npos;
+    })) << readFile(loftbar.stderrPath());
+    EXPECT_TRUE(loftbar.running());
+    EXPECT_FALSE(x().windows(barQuery).empty());
+    EXPECT_EQ(readFile(logindLog()).find("Terminate"), std::string::npos);
+}
+
+} // namespace
