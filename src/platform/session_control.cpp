@@ -34,11 +34,14 @@ struct SessionManager
     const char* interface;
 };
 
-// Looked for in this order. MATE and Cinnamon own org.gnome.SessionManager
-// too. org.kde.Shutdown is started on demand, so ksmserver shows Plasma.
+// Looked for in this order. MATE owns org.gnome.SessionManager too, older
+// MATE and newer Cinnamon names of their own. org.kde.Shutdown is started on
+// demand, so ksmserver shows that Plasma runs.
 constexpr SessionManager sessionManagers[] = {
     {Api::Gnome, "org.gnome.SessionManager", "org.gnome.SessionManager",
      "/org/gnome/SessionManager", "org.gnome.SessionManager"},
+    {Api::Gnome, "org.cinnamon.SessionManager", "org.cinnamon.SessionManager",
+     "/org/cinnamon/SessionManager", "org.cinnamon.SessionManager"},
     {Api::Gnome, "org.mate.SessionManager", "org.mate.SessionManager", "/org/mate/SessionManager",
      "org.mate.SessionManager"},
     {Api::Kde, "org.kde.ksmserver", "org.kde.Shutdown", "/Shutdown", "org.kde.Shutdown"},
@@ -83,6 +86,13 @@ std::string failure(const QDBusMessage& call, const QDBusMessage& reply)
         .toStdString();
 }
 
+SessionOutcome outcome(const QDBusMessage& call, const QDBusMessage& reply)
+{
+    if (succeeded(reply))
+        return {true, {}};
+    return {false, failure(call, reply)};
+}
+
 std::string noBus(const char* which, const QDBusConnection& bus)
 {
     return std::string("no ") + which + " bus: " + bus.lastError().message().toStdString();
@@ -96,15 +106,26 @@ std::string environment(const char* name)
 
 } // namespace
 
-DBusSessionControl::DBusSessionControl(SessionControlOptions options)
-    : DBusSessionControl(QDBusConnection::sessionBus(), QDBusConnection::systemBus(), options)
-{
-}
+DBusSessionControl::DBusSessionControl(SessionControlOptions options) : m_options(options) {}
 
 DBusSessionControl::DBusSessionControl(QDBusConnection sessionBus, QDBusConnection systemBus,
                                        SessionControlOptions options)
     : m_sessionBus(std::move(sessionBus)), m_systemBus(std::move(systemBus)), m_options(options)
 {
+}
+
+const QDBusConnection& DBusSessionControl::sessionBus()
+{
+    if (!m_sessionBus)
+        m_sessionBus = QDBusConnection::sessionBus();
+    return *m_sessionBus;
+}
+
+const QDBusConnection& DBusSessionControl::systemBus()
+{
+    if (!m_systemBus)
+        m_systemBus = QDBusConnection::systemBus();
+    return *m_systemBus;
 }
 
 QDBusMessage DBusSessionControl::call(const QDBusConnection& bus, const QDBusMessage& message) const
@@ -120,14 +141,14 @@ WindowCloseOutcome DBusSessionControl::closeOthers() const
 
 SessionOutcome DBusSessionControl::request(SessionRequest what)
 {
-    if (!m_sessionBus.isConnected())
-        return {false, noBus("session", m_sessionBus)};
+    if (!sessionBus().isConnected())
+        return {false, noBus("session", sessionBus())};
     for (std::size_t which = 0; which < std::size(sessionManagers); ++which) {
         const SessionManager& manager = sessionManagers[which];
         const QDBusMessage question =
             methodCall("org.freedesktop.DBus", QStringLiteral("/org/freedesktop/DBus"),
                        "org.freedesktop.DBus", "NameHasOwner", {latin1(manager.sign)});
-        const QDBusMessage reply = call(m_sessionBus, question);
+        const QDBusMessage reply = call(sessionBus(), question);
         if (!succeeded(reply))
             return {false, failure(question, reply)};
         if (reply.arguments().value(0).toBool())
@@ -143,16 +164,19 @@ SessionOutcome DBusSessionControl::throughSessionManager(std::size_t which, Sess
     QDBusMessage message;
     switch (manager.api) {
     case Api::Gnome:
-        // Mode 1: no confirmation dialog, but inhibiting programs still count.
-        message = reboot ? methodCall(manager, "Reboot") : methodCall(manager, "Logout", {1u});
-        if (reboot) {
-            const QDBusMessage reply = call(m_sessionBus, message);
-            // MATE names it RequestReboot.
-            if (reply.errorName() != QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"))
-                return succeeded(reply) ? SessionOutcome{true, {}}
-                                        : SessionOutcome{false, failure(message, reply)};
-            message = methodCall(manager, "RequestReboot");
+        if (!reboot) {
+            // Mode 1: no confirmation dialog, but inhibiting programs still count.
+            message = methodCall(manager, "Logout", {1u});
+            break;
         }
+        // MATE and Cinnamon reboot without a dialog through RequestReboot
+        // (their Reboot shows one); GNOME has only Reboot, without a dialog,
+        // and answers it once the session has ended or the end was stopped.
+        message = methodCall(manager, "RequestReboot");
+        if (const QDBusMessage reply = call(sessionBus(), message);
+            reply.errorName() != QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"))
+            return outcome(message, reply);
+        message = methodCall(manager, "Reboot");
         break;
     case Api::Kde:
         message = methodCall(manager, reboot ? "logoutAndReboot" : "logout");
@@ -169,21 +193,18 @@ SessionOutcome DBusSessionControl::throughSessionManager(std::size_t which, Sess
         if (!closed.allClosed)
             return {false, closed.reason};
         message = methodCall(manager, reboot ? "reboot" : "logout");
-        if (!m_sessionBus.send(message))
-            return {false, noBus("session", m_sessionBus)};
+        if (!sessionBus().send(message))
+            return {false, noBus("session", sessionBus())};
         return {true, {}};
     }
     }
-    const QDBusMessage reply = call(m_sessionBus, message);
-    if (!succeeded(reply))
-        return {false, failure(message, reply)};
-    return {true, {}};
+    return outcome(message, call(sessionBus(), message));
 }
 
 SessionOutcome DBusSessionControl::throughLogind(SessionRequest what)
 {
-    if (!m_systemBus.isConnected())
-        return {false, noBus("system", m_systemBus) + " (no session manager runs either)"};
+    if (!systemBus().isConnected())
+        return {false, noBus("system", systemBus()) + " (no session manager runs either)"};
     const bool reboot = what == SessionRequest::Reboot;
 
     // Whatever logind will refuse is found out before any window is asked.
@@ -191,7 +212,7 @@ SessionOutcome DBusSessionControl::throughLogind(SessionRequest what)
     if (reboot) {
         const QDBusMessage question =
             methodCall(logindService, latin1(logindPath), logindManager, "CanReboot");
-        const QDBusMessage reply = call(m_systemBus, question);
+        const QDBusMessage reply = call(systemBus(), question);
         if (!succeeded(reply))
             return {false, failure(question, reply)};
         const QString answer = reply.arguments().value(0).toString();
@@ -207,7 +228,7 @@ SessionOutcome DBusSessionControl::throughLogind(SessionRequest what)
                            "to end"};
         const QDBusMessage question = methodCall(logindService, latin1(logindPath), logindManager,
                                                  "GetSession", {QString::fromStdString(id)});
-        const QDBusMessage reply = call(m_systemBus, question);
+        const QDBusMessage reply = call(systemBus(), question);
         if (!succeeded(reply))
             return {false, failure(question, reply)};
         const QString session = reply.arguments().value(0).value<QDBusObjectPath>().path();
@@ -217,10 +238,7 @@ SessionOutcome DBusSessionControl::throughLogind(SessionRequest what)
     const WindowCloseOutcome closed = closeOthers();
     if (!closed.allClosed)
         return {false, closed.reason};
-    const QDBusMessage reply = call(m_systemBus, last);
-    if (!succeeded(reply))
-        return {false, failure(last, reply)};
-    return {true, {}};
+    return outcome(last, call(systemBus(), last));
 }
 
 } // namespace loftbar

@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <chrono>
 #include <cstddef>
+#include <optional>
 
 namespace loftbar {
 
@@ -23,10 +24,11 @@ struct SessionControlOptions
 
 // Ends the session or reboots through the desktop's session manager on the
 // session bus, asked to do so without a dialog of its own, so that programs
-// may still refuse: GNOME, MATE and Cinnamon (org.gnome.SessionManager),
-// older MATE (org.mate.SessionManager), KDE Plasma (org.kde.Shutdown), Xfce
-// (org.xfce.SessionManager), LXQt (org.lxqt.session). LXQt's session manager
-// asks no program, so its windows are asked first, as below.
+// may still refuse: GNOME and MATE (org.gnome.SessionManager), Cinnamon and
+// older MATE (org.cinnamon.SessionManager, org.mate.SessionManager), KDE
+// Plasma (org.kde.Shutdown), Xfce (org.xfce.SessionManager), LXQt
+// (org.lxqt.session). LXQt's session manager asks no program, so there the
+// windows are asked first, as below.
 //
 // Where none runs, every other window of $DISPLAY is asked to close
 // (closeOtherWindows); only when all have gone does logind on the system bus
@@ -39,7 +41,8 @@ struct SessionControlOptions
 class DBusSessionControl final : public SessionControl
 {
 public:
-    // On the user's session bus and the system bus.
+    // On the user's session bus and the system bus, connected at the first
+    // request, so that the program starts without them.
     explicit DBusSessionControl(SessionControlOptions options = {});
     DBusSessionControl(QDBusConnection sessionBus, QDBusConnection systemBus,
                        SessionControlOptions options = {});
@@ -52,9 +55,11 @@ private:
     SessionOutcome throughLogind(SessionRequest what);
     WindowCloseOutcome closeOthers() const;
     QDBusMessage call(const QDBusConnection& bus, const QDBusMessage& message) const;
+    const QDBusConnection& sessionBus();
+    const QDBusConnection& systemBus();
 
-    QDBusConnection m_sessionBus;
-    QDBusConnection m_systemBus;
+    std::optional<QDBusConnection> m_sessionBus;
+    std::optional<QDBusConnection> m_systemBus;
     SessionControlOptions m_options;
 };
 
