@@ -20,7 +20,9 @@ bool programOnPath(std::string_view program)
         if (folder.empty())
             folder = ".";
         const std::string candidate = folder + "/" + std::string(program);
-        struct stat info{};
+        struct stat info
+        {
+        };
         if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
             access(candidate.c_str(), X_OK) == 0)
             return true;

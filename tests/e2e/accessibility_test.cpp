@@ -1,7 +1,7 @@
+#include "support/e2e_test.h"
+
 #include <chrono>
 #include <regex>
-
-#include "support/e2e_test.h"
 
 using namespace loftbar::e2e;
 using namespace std::chrono_literals;
@@ -56,9 +56,8 @@ TEST_F(Accessibility, CaptionsAndHintsReachScreenReaders)
 
     x().click(QPoint(60, 9));
     const std::string dialog = treeHolding("push button|Run|");
-    for (const char* name : {"|push button|<Back|", "|push button|Fonts|",
-                             "|push button|Calendar|", "|push button|Restart|",
-                             "|push button|+|"})
+    for (const char* name : {"|push button|<Back|", "|push button|Fonts|", "|push button|Calendar|",
+                             "|push button|Restart|", "|push button|+|"})
         EXPECT_NE(dialog.find(name), std::string::npos) << name << "\n" << dialog;
 }
 

@@ -1,9 +1,9 @@
+#include "marker_program.h"
+#include "support/e2e_test.h"
+
 #include <chrono>
 #include <filesystem>
 #include <thread>
-
-#include "marker_program.h"
-#include "support/e2e_test.h"
 
 using namespace loftbar::e2e;
 using namespace std::chrono_literals;
@@ -14,8 +14,7 @@ const auto* const desktopEnvironment =
     ::testing::AddGlobalTestEnvironment(new DesktopEnvironment({1024, 768}));
 
 const WindowQuery barQuery{.className = "Tsmalf", .title = std::string("stay buttons")};
-const WindowQuery runDialogQuery{.className = "Tbigf",
-                                 .title = std::string("Quilmark Loftbar")};
+const WindowQuery runDialogQuery{.className = "Tbigf", .title = std::string("Quilmark Loftbar")};
 
 const QColor statusGreen(192, 220, 192);
 const QColor cdYellow(255, 255, 128);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "support/wait.h"
+
 #include <filesystem>
 #include <string>
-
-#include "support/wait.h"
 
 namespace loftbar::e2e {
 
@@ -14,8 +14,10 @@ inline std::filesystem::path writeMarkerProgram(const std::filesystem::path& fol
 {
     const auto program = folder / name;
     const auto marker = folder / (name + ".args");
-    writeFile(program, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + marker.string() + ".part'\n"
-                       "mv '" + marker.string() + ".part' '" + marker.string() + "'\n");
+    writeFile(program, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + marker.string() +
+                           ".part'\n"
+                           "mv '" +
+                           marker.string() + ".part' '" + marker.string() + "'\n");
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     return marker;
 }

@@ -1,8 +1,8 @@
-#include <chrono>
-#include <filesystem>
-
 #include "marker_program.h"
 #include "support/e2e_test.h"
+
+#include <chrono>
+#include <filesystem>
 
 using namespace loftbar::e2e;
 using namespace std::chrono_literals;

@@ -1,8 +1,8 @@
+#include "support/e2e_test.h"
+
 #include <chrono>
 #include <filesystem>
 #include <thread>
-
-#include "support/e2e_test.h"
 
 using namespace loftbar::e2e;
 using namespace std::chrono_literals;
@@ -29,10 +29,9 @@ protected:
         launch({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind", "-l",
                 logindLog().string()});
         ASSERT_TRUE(waitForName("--system", logind));
-        ASSERT_TRUE(busCall("--system", logind, "/org/freedesktop/login1",
-                            "org.freedesktop.DBus.Mock.AddSession",
-                            {"string:c9", "string:seat0", "uint32:0", "string:root",
-                             "boolean:true"}));
+        ASSERT_TRUE(busCall(
+            "--system", logind, "/org/freedesktop/login1", "org.freedesktop.DBus.Mock.AddSession",
+            {"string:c9", "string:seat0", "uint32:0", "string:root", "boolean:true"}));
     }
 
     std::filesystem::path logindLog() const { return artifactDir() / "logind-calls.log"; }
@@ -46,15 +45,14 @@ protected:
         ASSERT_TRUE(waitForName("--session", gnome));
         ASSERT_TRUE(busCall("--session", gnome, "/org/gnome/SessionManager",
                             "org.freedesktop.DBus.Mock.AddMethod",
-                            {"string:", "string:Logout", "string:u", "string:",
-                             "string:" + code}));
+                            {"string:", "string:Logout", "string:u", "string:", "string:" + code}));
     }
 
     bool busCall(const std::string& bus, const std::string& name, const std::string& path,
                  const std::string& method, const std::vector<std::string>& arguments)
     {
-        std::vector<std::string> argv = {"dbus-send", bus, "--print-reply", "--dest=" + name,
-                                         path, method};
+        std::vector<std::string> argv = {"dbus-send",      bus,  "--print-reply",
+                                         "--dest=" + name, path, method};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return launch(argv).waitForExit(10s) == 0;
     }
@@ -89,7 +87,8 @@ protected:
         const auto prompt = x().waitForWindow(promptQuery);
         ASSERT_TRUE(prompt) << "no prompt";
         if (!screenshotName.empty())
-            screenshot(screenshotName, x().windowInfo(*prompt)->geometry.adjusted(-10, -30, 10, 10));
+            screenshot(screenshotName,
+                       x().windowInfo(*prompt)->geometry.adjusted(-10, -30, 10, 10));
         ASSERT_TRUE(x().activate(*prompt));
         x().pressKey(yes ? "alt+y" : "Return");
         ASSERT_TRUE(waitUntil([&] { return x().windows(promptQuery).empty(); }));

@@ -1,9 +1,9 @@
+#include "marker_program.h"
+#include "support/e2e_test.h"
+
 #include <chrono>
 #include <filesystem>
 #include <thread>
-
-#include "marker_program.h"
-#include "support/e2e_test.h"
 
 using namespace loftbar::e2e;
 using namespace std::chrono_literals;
@@ -145,8 +145,8 @@ TEST_F(Startup, ShellCharactersNeverRunASecondCommand)
     const std::string command = "echoargs a;touch " + pwned.string() + " $(touch " +
                                 pwned.string() + ") `touch " + pwned.string() + "` && touch " +
                                 pwned.string();
-    launchLoftbar({.settings = "[RunFirst]\nRun0=" + command + "\n",
-                   .environment = pathWithPrograms()});
+    launchLoftbar(
+        {.settings = "[RunFirst]\nRun0=" + command + "\n", .environment = pathWithPrograms()});
     waitForBar();
     ASSERT_TRUE(waitForFile(marker));
     EXPECT_NE(readFile(marker).find("a;touch"), std::string::npos);
@@ -156,8 +156,8 @@ TEST_F(Startup, ShellCharactersNeverRunASecondCommand)
 
 TEST_F(Startup, NoDisplayEndsWithOneLineAndCodeOne)
 {
-    for (const EnvChanges& env : {EnvChanges{{"DISPLAY", ":4242"}},
-                                  EnvChanges{{"DISPLAY", std::nullopt}}}) {
+    for (const EnvChanges& env :
+         {EnvChanges{{"DISPLAY", ":4242"}}, EnvChanges{{"DISPLAY", std::nullopt}}}) {
         auto& loftbar = launchLoftbar({.environment = env});
         EXPECT_EQ(loftbar.waitForExit(10s), 1);
         const std::string errors = readFile(loftbar.stderrPath());

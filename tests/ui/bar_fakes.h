@@ -1,13 +1,13 @@
 #pragma once
 
-#include <vector>
-
 #include "core/clock.h"
 #include "core/launcher.h"
 #include "core/session_control.h"
 #include "core/system_info.h"
 #include "fakes.h"
 #include "ui/smallb.h"
+
+#include <vector>
 
 namespace loftbar {
 

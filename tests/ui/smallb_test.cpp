@@ -1,14 +1,3 @@
-#include <QAccessible>
-#include <QDir>
-#include <QFile>
-#include <QAction>
-#include <QLabel>
-#include <QMenu>
-#include <QSignalSpy>
-#include <QTest>
-#include <QTextBrowser>
-#include <QToolTip>
-
 #include "bar_fakes.h"
 #include "box_answerer.h"
 #include "core/launcher.h"
@@ -17,6 +6,17 @@
 #include "fakes.h"
 #include "ui/application.h"
 #include "ui/smallb.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBrowser>
+#include <QToolTip>
 
 using namespace loftbar;
 
@@ -100,7 +100,8 @@ void SmallbTest::panels_data()
     QTest::addColumn<QString>("hint");
     QTest::addColumn<bool>("bold");
     QTest::newRow("bpanel") << "bpanel" << QRect(0, 0, 80, 17) << QColor(192, 220, 192)
-                            << "QUILMARK" << "click to enter, right click to popup menu" << false;
+                            << "QUILMARK"
+                            << "click to enter, right click to popup menu" << false;
     QTest::newRow("cdpan") << "cdpan" << QRect(80, 0, 15, 17) << QColor(255, 255, 128) << ">"
                            << "play CD [p]" << true;
     QTest::newRow("spanel") << "spanel" << QRect(95, 0, 15, 17) << QColor(128, 255, 255)
@@ -163,14 +164,15 @@ void SmallbTest::userMenu_data()
         all += QStringLiteral("command%1=prog%1\ncaption%1=Entry %1\n").arg(k);
         allCaptions << QStringLiteral("Entry %1").arg(k);
     }
-    QTest::newRow("sixteen") << all << (allCaptions << QStringLiteral("---") << QStringLiteral("Special"));
+    QTest::newRow("sixteen") << all
+                             << (allCaptions << QStringLiteral("---") << QStringLiteral("Special"));
     QTest::newRow("some") << QStringLiteral("[Usermenu]\ncommand2=a\ncaption2=&Two\ncommand5=b\n"
                                             "caption7=orphan\ncommand9=c\ncaption9=-\n"
                                             "command12=d\ncaption12=") +
                                  QString(40, QLatin1Char('x'))
-                          << QStringList{QStringLiteral("&Two"), QString(), QStringLiteral("---"),
-                                         QString(32, QLatin1Char('x')), QStringLiteral("---"),
-                                         QStringLiteral("Special")};
+                          << QStringList{QStringLiteral("&Two"), QString(),
+                                         QStringLiteral("---"),  QString(32, QLatin1Char('x')),
+                                         QStringLiteral("---"),  QStringLiteral("Special")};
     QTest::newRow("none") << QString()
                           << QStringList{QStringLiteral("---"), QStringLiteral("Special")};
 }
@@ -237,7 +239,8 @@ void SmallbTest::shortcutsRunTheirEntries_data()
     QTest::newRow("F3 control") << int(Qt::Key_F3) << "settings-app" << QString() << QString();
     QTest::newRow("F4 calendar") << int(Qt::Key_F4) << QString() << QString() << "calendar";
     QTest::newRow("F5 calculator") << int(Qt::Key_F5) << "calc-app" << QString() << QString();
-    QTest::newRow("F6 terminal") << int(Qt::Key_F6) << "term-app" << "-e" << QString();
+    QTest::newRow("F6 terminal") << int(Qt::Key_F6) << "term-app"
+                                 << "-e" << QString();
 }
 
 void SmallbTest::shortcutsRunTheirEntries()
@@ -299,11 +302,16 @@ void SmallbTest::sessionPrompts_data()
     QTest::addColumn<int>("request"); // -1: none
     const QString endSession = QStringLiteral("Want you close Windows sesion?");
     const int logout = int(SessionRequest::Logout);
-    QTest::newRow("session panel, No") << "spanel" << int(QMessageBox::No) << endSession << true << -1;
-    QTest::newRow("session panel, Yes") << "spanel" << int(QMessageBox::Yes) << endSession << true << logout;
-    QTest::newRow("ctrl+enter, No") << "ctrl+enter" << int(QMessageBox::No) << endSession << true << -1;
-    QTest::newRow("ctrl+enter, Yes") << "ctrl+enter" << int(QMessageBox::Yes) << endSession << true << logout;
-    QTest::newRow("reboot, No") << "Reboot1" << int(QMessageBox::No) << "Want you reboot?" << true << -1;
+    QTest::newRow("session panel, No")
+        << "spanel" << int(QMessageBox::No) << endSession << true << -1;
+    QTest::newRow("session panel, Yes")
+        << "spanel" << int(QMessageBox::Yes) << endSession << true << logout;
+    QTest::newRow("ctrl+enter, No")
+        << "ctrl+enter" << int(QMessageBox::No) << endSession << true << -1;
+    QTest::newRow("ctrl+enter, Yes")
+        << "ctrl+enter" << int(QMessageBox::Yes) << endSession << true << logout;
+    QTest::newRow("reboot, No") << "Reboot1" << int(QMessageBox::No) << "Want you reboot?" << true
+                                << -1;
     QTest::newRow("reboot, Yes") << "Reboot1" << int(QMessageBox::Yes) << "Want you reboot?" << true
                                  << int(SessionRequest::Reboot);
 }
