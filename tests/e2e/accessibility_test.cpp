@@ -61,4 +61,17 @@ TEST_F(Accessibility, CaptionsAndHintsReachScreenReaders)
         EXPECT_NE(dialog.find(name), std::string::npos) << name << "\n" << dialog;
 }
 
+TEST_F(Accessibility, ExecuteErrorBoxSaysWhatFailed)
+{
+    launchLoftbar({.environment = {{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}}});
+    ASSERT_TRUE(x().waitForWindow({.className = "Tsmalf"}));
+    x().click(QPoint(60, 9));
+    ASSERT_TRUE(x().waitForWindow({.className = "Tbigf"}));
+    x().typeText("no-such-program-here\n");
+    ASSERT_TRUE(x().waitForWindow({.title = std::string("Execute error")}));
+    const std::string tree = treeHolding("|File was not found.|");
+    EXPECT_NE(tree.find("|alert|Execute error|"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("|label|File was not found.|"), std::string::npos) << tree;
+}
+
 } // namespace
