@@ -80,4 +80,33 @@ TEST_F(Menus, SpaceOpensTheUserMenuBelowTheBar)
     x().pressKey("Escape");
 }
 
+TEST_F(Menus, ExitAsksThenEndsWithCodeZero)
+{
+    auto& loftbar = launchLoftbar();
+    const auto bar = x().waitForWindow(barQuery);
+    ASSERT_TRUE(bar && x().activate(*bar));
+    x().pressKey("shift+ctrl+F1");
+    const auto prompt = x().waitForWindow({.title = std::string("Loftbar")});
+    ASSERT_TRUE(prompt);
+    ASSERT_TRUE(x().activate(*prompt));
+    x().pressKey("alt+y");
+    EXPECT_EQ(loftbar.waitForExit(10s), 0);
+    // No session prompt came on the way out.
+    EXPECT_EQ(readFile(loftbar.stderrPath()).find("session"), std::string::npos);
+}
+
+TEST_F(Menus, HelpOpensAtItsContents)
+{
+    showBar("");
+    x().pressKey("F1");
+    const auto help = x().waitForWindow({.title = std::string("Quilmark Loftbar help")});
+    ASSERT_TRUE(help);
+    // The page's white background shows once it has painted.
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage page = x().grab(x().windowInfo(*help)->geometry);
+        return page.pixelColor(page.width() - 30, page.height() - 10) == QColor(Qt::white);
+    }));
+    screenshot("help", x().windowInfo(*help)->geometry.adjusted(-2, -30, 2, 2));
+}
+
 } // namespace

@@ -54,6 +54,10 @@ ChildProcess& E2eTest::launchLoftbar(const LaunchOptions& options)
     const std::filesystem::path program = m_programDir / "loftbar";
     if (!std::filesystem::exists(program)) {
         std::filesystem::copy_file(LOFTBAR_BINARY, program);
+        // The help file goes with the program, as when it is installed.
+        const auto help = std::filesystem::path(LOFTBAR_BINARY).parent_path() / "loftbar.html";
+        if (std::filesystem::exists(help))
+            std::filesystem::copy_file(help, m_programDir / "loftbar.html");
     }
     const std::filesystem::path settings = m_programDir / "loftbar.ini";
     if (options.settings) {

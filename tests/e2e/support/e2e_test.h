@@ -80,8 +80,8 @@ protected:
     const std::filesystem::path& programDir() const { return m_programDir; }
     const std::filesystem::path& configDir() const { return m_configDir; }
 
-    // The first launch of a test copies the binary (a copy, not a link: the
-    // program looks for its settings beside /proc/self/exe).
+    // The first launch of a test copies the binary and its help file (a copy,
+    // not a link: the program looks for its files beside /proc/self/exe).
     ChildProcess& launchLoftbar(const LaunchOptions& options = {});
     ChildProcess& launch(const std::vector<std::string>& argv, const EnvChanges& env = {});
     // Saves artifactDir()/<name>.png.
