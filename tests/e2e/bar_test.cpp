@@ -1,4 +1,4 @@
-#include "marker_program.h"
+#include "loftbar_e2e.h"
 #include "support/e2e_test.h"
 
 #include <chrono>
@@ -12,9 +12,6 @@ namespace {
 
 const auto* const desktopEnvironment =
     ::testing::AddGlobalTestEnvironment(new DesktopEnvironment({1024, 768}));
-
-const WindowQuery barQuery{.className = "Tsmalf", .title = std::string("stay buttons")};
-const WindowQuery runDialogQuery{.className = "Tbigf", .title = std::string("Quilmark Loftbar")};
 
 const QColor statusGreen(192, 220, 192);
 const QColor cdYellow(255, 255, 128);

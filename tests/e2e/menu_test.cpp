@@ -1,4 +1,4 @@
-#include "marker_program.h"
+#include "loftbar_e2e.h"
 #include "support/e2e_test.h"
 
 #include <chrono>
@@ -11,8 +11,6 @@ namespace {
 
 const auto* const desktopEnvironment =
     ::testing::AddGlobalTestEnvironment(new DesktopEnvironment({1024, 768}));
-
-const WindowQuery barQuery{.className = "Tsmalf", .title = std::string("stay buttons")};
 
 class Menus : public E2eTest
 {

@@ -1,3 +1,4 @@
+#include "loftbar_e2e.h"
 #include "support/e2e_test.h"
 
 #include <chrono>
@@ -12,7 +13,6 @@ namespace {
 const auto* const desktopEnvironment =
     ::testing::AddGlobalTestEnvironment(new DesktopEnvironment({1024, 768}));
 
-const WindowQuery barQuery{.className = "Tsmalf", .title = std::string("stay buttons")};
 const WindowQuery promptQuery{.title = std::string("Loftbar")};
 const std::string logind = "org.freedesktop.login1";
 const std::string gnome = "org.gnome.SessionManager";

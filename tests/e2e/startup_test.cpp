@@ -1,4 +1,4 @@
-#include "marker_program.h"
+#include "loftbar_e2e.h"
 #include "support/e2e_test.h"
 
 #include <chrono>
@@ -13,8 +13,6 @@ namespace {
 const auto* const desktopEnvironment =
     ::testing::AddGlobalTestEnvironment(new DesktopEnvironment({1024, 768}));
 
-const WindowQuery bar{.className = "Tsmalf", .title = std::string("stay buttons")};
-
 class Startup : public E2eTest
 {
 protected:
@@ -26,7 +24,7 @@ protected:
 
     WindowId waitForBar()
     {
-        const auto id = x().waitForWindow(bar);
+        const auto id = x().waitForWindow(barQuery);
         if (!id)
             throw std::runtime_error("the bar did not show");
         return *id;
@@ -71,7 +69,7 @@ TEST_F(Startup, SecondInstanceGivesWayWithExitCodeTwo)
     EXPECT_EQ(boxInfo->pid, second.pid());
     screenshot("one-instance-box");
     // Only the first bar exists while the box shows.
-    EXPECT_EQ(x().windows(bar).size(), 1u);
+    EXPECT_EQ(x().windows(barQuery).size(), 1u);
 
     ASSERT_TRUE(x().activate(*box));
     x().pressKey("Return");

@@ -1,11 +1,17 @@
 #pragma once
 
 #include "support/wait.h"
+#include "support/x_connection.h"
 
 #include <filesystem>
 #include <string>
 
 namespace loftbar::e2e {
+
+// The bar and the run dialog, as scripts find them.
+inline const WindowQuery barQuery{.className = "Tsmalf", .title = std::string("stay buttons")};
+inline const WindowQuery runDialogQuery{.className = "Tbigf",
+                                        .title = std::string("Quilmark Loftbar")};
 
 // A program that writes its arguments, one a line, to <folder>/<name>.args,
 // so a test sees that it ran and what it got.
