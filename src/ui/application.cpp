@@ -32,7 +32,7 @@ void LoftbarApplication::showHints()
     palette.setColor(QPalette::ToolTipBase, QColor(255, 255, 0));
     palette.setColor(QPalette::ToolTipText, Qt::black);
     QToolTip::setPalette(palette);
-    // Fusion paints tooltips from the style sheet rule rather than the palette.
+    // Some styles paint tooltips their own way; a style sheet rule wins over all.
     setStyleSheet(QStringLiteral(
         "QToolTip { color: #000000; background-color: #ffff00; border: 1px solid #000000; }"));
 }
