@@ -41,18 +41,14 @@ void X11WindowIdentity::setIconName(std::uintptr_t window, std::string_view text
     Display* display = qtDisplay();
     if (!display || window == 0)
         return;
-    // WM_ICON_NAME is Latin-1 by protocol; _NET_WM_ICON_NAME carries UTF-8.
+    // Qt sets only _NET_WM_ICON_NAME (setWindowIconText); older task lists
+    // read WM_ICON_NAME, which is Latin-1 by protocol.
     const std::string utf8(text);
     const QByteArray latin1 =
         QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toLatin1();
     XChangeProperty(display, static_cast<Window>(window), XA_WM_ICON_NAME, XA_STRING, 8,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(latin1.constData()),
                     static_cast<int>(latin1.size()));
-    const Atom netIconName = XInternAtom(display, "_NET_WM_ICON_NAME", False);
-    const Atom utf8String = XInternAtom(display, "UTF8_STRING", False);
-    XChangeProperty(display, static_cast<Window>(window), netIconName, utf8String, 8,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(utf8.data()),
-                    static_cast<int>(utf8.size()));
     XFlush(display);
 }
 

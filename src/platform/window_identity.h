@@ -4,7 +4,7 @@
 
 namespace loftbar {
 
-// Sets WM_CLASS and the icon names through Xlib on Qt's own X connection.
+// Sets WM_CLASS and WM_ICON_NAME through Xlib on Qt's own X connection.
 // Does nothing on platforms other than xcb.
 class X11WindowIdentity final : public WindowIdentity
 {

@@ -41,6 +41,7 @@ TEST_F(Startup, BarStandsAtItsPlaceOnTopWithItsIdentity)
     EXPECT_EQ(info->wmName, "stay buttons");
     EXPECT_EQ(info->netWmName, "stay buttons");
     EXPECT_EQ(info->wmIconName, "Quilmark Loftbar");
+    EXPECT_EQ(info->netWmIconName, "Quilmark Loftbar");
     EXPECT_TRUE(info->hasState("_NET_WM_STATE_ABOVE"));
 
     const auto repeat = x().keyboardRepeat();

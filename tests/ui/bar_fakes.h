@@ -44,8 +44,9 @@ public:
     SessionOutcome request(SessionRequest what) override
     {
         requests.push_back(what);
-        return {true, {}};
+        return outcome;
     }
+    SessionOutcome outcome{true, {}};
     std::vector<SessionRequest> requests;
 };
 

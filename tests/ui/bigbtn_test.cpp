@@ -1,6 +1,7 @@
-#include "../core/fakes.h"
+#include "bar_fakes.h"
 #include "core/run_line.h"
 #include "core/session_control.h"
+#include "fakes.h"
 #include "ui/application.h"
 #include "ui/bigbtn.h"
 #include "ui/message_boxes.h"
@@ -24,18 +25,6 @@ using namespace loftbar;
 using loftbar::testing_support::RecordingStarter;
 
 namespace {
-
-class RecordingSession : public SessionControl
-{
-public:
-    SessionOutcome request(SessionRequest what) override
-    {
-        requests.push_back(what);
-        return outcome;
-    }
-    SessionOutcome outcome{true, {}};
-    std::vector<SessionRequest> requests;
-};
 
 // Runs `answer` on each modal window of type T that opens while this object
 // lives, from inside that window's own event loop, and counts them.

@@ -1,3 +1,4 @@
+#include "box_answerer.h"
 #include "ui/application.h"
 #include "ui/message_boxes.h"
 
@@ -14,32 +15,12 @@ using namespace loftbar;
 
 namespace {
 
-struct SeenBox
-{
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QWidget* owner = nullptr;
-    int buttons = 0;
-};
-
-// Reads the modal box that `open` shows and closes it with its default button.
+// Opens a box with `open` and answers it with its only button, OK.
 SeenBox answerBox(const std::function<void()>& open)
 {
-    SeenBox seen;
-    QTimer::singleShot(0, qApp, [&seen] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        seen.title = box->windowTitle();
-        seen.text = box->text();
-        seen.icon = box->icon();
-        seen.owner = box->parentWidget();
-        seen.buttons = static_cast<int>(box->buttons().size());
-        box->defaultButton() ? box->defaultButton()->click() : box->buttons().front()->click();
-    });
+    const auto seen = answerNextBox(QMessageBox::Ok);
     open();
-    return seen;
+    return *seen;
 }
 
 class ThrowingWidget : public QWidget
@@ -68,7 +49,7 @@ void MessageBoxesTest::oneInstanceMessage()
     QCOMPARE(seen.text,
              QStringLiteral("Only one instance of this application\n can be loaded in same time"));
     QCOMPARE(seen.icon, QMessageBox::Information);
-    QCOMPARE(seen.buttons, 1);
+    QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 }
 
 void MessageBoxesTest::executeErrorIsOwnedByTheActiveWindow()
@@ -84,7 +65,7 @@ void MessageBoxesTest::executeErrorIsOwnedByTheActiveWindow()
     QCOMPARE(seen.text, QStringLiteral("File was not found."));
     QCOMPARE(seen.icon, QMessageBox::Warning);
     QCOMPARE(seen.owner, &active);
-    QCOMPARE(seen.buttons, 1);
+    QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 }
 
 void MessageBoxesTest::unhandledFailureShowsTheApplicationErrorBox()
