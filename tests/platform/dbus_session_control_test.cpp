@@ -2,7 +2,7 @@
 // plays logind and each desktop's session manager; Xvfb holds the windows
 // that are asked to close, under openbox, under none, or after openbox died.
 
-#include "platform/session_control.h"
+#include "platform/dbus_session_control.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>

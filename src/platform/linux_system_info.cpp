@@ -1,4 +1,4 @@
-#include "platform/system_info.h"
+#include "platform/linux_system_info.h"
 
 #include "core/system_figures.h"
 

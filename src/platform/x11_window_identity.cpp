@@ -1,4 +1,4 @@
-#include "platform/window_identity.h"
+#include "platform/x11_window_identity.h"
 
 #include <QGuiApplication>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/session_control.h"
+#include "platform/dbus_session_control.h"
 
 #include "platform/window_closer.h"
 
