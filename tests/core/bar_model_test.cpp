@@ -1,8 +1,8 @@
-#include "case_name.h"
 #include "core/bar_model.h"
 #include "core/clock.h"
 #include "core/settings.h"
 #include "core/system_info.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 #include <optional>

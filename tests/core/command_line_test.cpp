@@ -1,7 +1,7 @@
-#include "case_name.h"
 #include "core/command_line.h"
 #include "core/settings.h"
 #include "fakes.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 

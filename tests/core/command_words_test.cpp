@@ -1,5 +1,5 @@
-#include "case_name.h"
 #include "core/command_words.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 

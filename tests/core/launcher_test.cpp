@@ -1,7 +1,7 @@
-#include "case_name.h"
 #include "core/execute_errors.h"
 #include "core/launcher.h"
 #include "fakes.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "case_name.h"
 #include "core/settings.h"
-#include "temp_folder.h"
+#include "support/case_name.h"
+#include "support/temp_folder.h"
 
 #include <filesystem>
 #include <fstream>

@@ -132,8 +132,11 @@ TEST_F(Bar, DoubleClickAndDragMovesTheBarAndStopsAtZero)
     x().movePointer(QPoint(5, 5));
     EXPECT_TRUE(waitUntil([&] { return barGeometry().topLeft() == QPoint(0, 0); }));
     x().buttonUp();
-    // The release that ended the drag opened nothing.
-    std::this_thread::sleep_for(300ms);
+    // The release that ended the drag opened nothing: the help window, asked
+    // for after it and mapped through the same window manager, shows alone.
+    ASSERT_TRUE(x().activate(m_bar));
+    x().pressKey("F1");
+    ASSERT_TRUE(x().waitForWindow({.title = std::string("Quilmark Loftbar help")}));
     EXPECT_TRUE(x().windows(runDialogQuery).empty());
 }
 

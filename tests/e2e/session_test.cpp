@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 using namespace loftbar::e2e;
 using namespace std::chrono_literals;
@@ -116,9 +115,15 @@ TEST_F(Session, NoChangesNothing)
     auto& loftbar = showBar();
     clickSessionPanel();
     answer(false);
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(readFile(managerLog()).find("Logout"), std::string::npos);
     EXPECT_TRUE(loftbar.running());
+    // A Yes afterwards logs out once: the No before it asked for nothing.
+    const auto bar = x().waitForWindow(barQuery);
+    ASSERT_TRUE(bar && x().activate(*bar));
+    x().pressKey("ctrl+Return");
+    answer(true);
+    ASSERT_TRUE(logged(managerLog(), "Logout 1")) << readFile(managerLog());
+    const std::string calls = readFile(managerLog());
+    EXPECT_EQ(calls.find("Logout"), calls.rfind("Logout")) << calls;
 }
 
 TEST_F(Session, WithoutSessionManagerLogindEndsThisSession)

@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 using namespace loftbar::e2e;
 using namespace std::chrono_literals;
@@ -128,10 +127,16 @@ TEST_F(Startup, AtStartsNothing)
     auto& loftbar = launchLoftbar({.settings = "[RunFirst]\nRun0=listed\n",
                                    .arguments = {"@", "x", "y"},
                                    .environment = pathWithPrograms()});
-    waitForBar();
-    // A start would have happened before the bar showed; give it time to land.
-    std::this_thread::sleep_for(1s);
+    const WindowId bar = waitForBar();
     EXPECT_TRUE(loftbar.running());
+    // A program started from the run dialog afterwards has run: a start
+    // from the command line, made before the bar showed, would have too.
+    const auto after = writeMarkerProgram(programDir(), "after");
+    ASSERT_TRUE(x().activate(bar));
+    x().click(x().windowInfo(bar)->geometry.topLeft() + QPoint(20, 8));
+    ASSERT_TRUE(x().waitForWindow(runDialogQuery));
+    x().typeText("after\n");
+    ASSERT_TRUE(waitForFile(after));
     for (const auto& marker : {listed, at, xMarker})
         EXPECT_FALSE(std::filesystem::exists(marker)) << marker;
 }

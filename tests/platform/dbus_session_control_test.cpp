@@ -3,6 +3,8 @@
 // that are asked to close, under openbox, under none, or after openbox died.
 
 #include "platform/dbus_session_control.h"
+#include "support/scoped_environment.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -10,10 +12,8 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QThread>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -32,57 +32,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Upper bound of every wait for a child; a passing test waits only as long
-// as it needs to.
-constexpr int waitLimitMs = 20000;
+using testing_support::ScopedEnvironment;
+using testing_support::waitUntil;
+constexpr int waitLimitMs = static_cast<int>(testing_support::defaultTimeout.count());
 
 const QString logindName = QStringLiteral("org.freedesktop.login1");
 const QString logindPath = QStringLiteral("/org/freedesktop/login1");
 const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/c7");
 const QString mockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
 
-bool waitUntil(const std::function<bool()>& done)
-{
-    const QDeadlineTimer deadline(waitLimitMs);
-    while (!deadline.hasExpired()) {
-        if (done())
-            return true;
-        QThread::msleep(20);
-    }
-    return done();
-}
-
 bool contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
 }
-
-// Sets or unsets a variable of the test process, and restores it.
-class EnvironmentVariable
-{
-public:
-    EnvironmentVariable(const char* name, const std::optional<std::string>& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        set(value);
-    }
-    ~EnvironmentVariable() { set(m_old); }
-    EnvironmentVariable(const EnvironmentVariable&) = delete;
-    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
-
-    void set(const std::optional<std::string>& value)
-    {
-        if (value)
-            setenv(m_name, value->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 // A started program, killed and reaped when its owner goes.
 class Child
@@ -305,8 +267,8 @@ protected:
     std::string logindCalls() const { return logind.calls(logindPath); }
     std::string sessionCalls() const { return logind.calls(sessionPath); }
 
-    EnvironmentVariable display{"DISPLAY", std::nullopt};
-    EnvironmentVariable sessionId{"XDG_SESSION_ID", "c7"};
+    ScopedEnvironment display{"DISPLAY", std::nullopt};
+    ScopedEnvironment sessionId{"XDG_SESSION_ID", "c7"};
     PrivateBus sessionBus{QStringLiteral("session")};
     PrivateBus systemBus{QStringLiteral("system")};
     Mock logind{systemBus, logindName, {QStringLiteral("--template"), QStringLiteral("logind")}};
@@ -460,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(LogoutAndRestart, EndSessionTest,
 
 TEST_F(SessionControlTest, WithoutSessionIdNothingHappens)
 {
-    const EnvironmentVariable noId("XDG_SESSION_ID", std::nullopt);
+    const ScopedEnvironment noId("XDG_SESSION_ID", std::nullopt);
 
     const SessionOutcome outcome = control().request(SessionRequest::Logout);
 

@@ -1,4 +1,5 @@
 #include "platform/instance_lock.h"
+#include "support/temp_folder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -12,14 +13,8 @@ namespace {
 class InstanceLockTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/loftbar-lock-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-    std::filesystem::path folder;
+    const testing_support::TempFolder temp{"loftbar-lock-"};
+    const std::filesystem::path folder = temp.path();
 };
 
 // The lock must be seen by another process, which is what a second start is.

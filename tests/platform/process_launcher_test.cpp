@@ -4,6 +4,11 @@
 // poll for with a bounded wait. The launcher itself never runs a shell.
 
 #include "platform/process_launcher.h"
+#include "support/case_name.h"
+#include "support/files.h"
+#include "support/scoped_environment.h"
+#include "support/temp_folder.h"
+#include "support/wait.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -35,28 +40,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Upper bound of every wait for something a child does. Generous, since a
-// loaded CI machine may be slow; a passing test waits only as long as needed.
-constexpr auto WaitLimit = 20s;
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = WaitLimit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return done();
-}
-
-std::string readText(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing_support::readFile;
+using testing_support::ScopedEnvironment;
+using testing_support::TempFolder;
+using testing_support::waitUntil;
 
 void writeText(const fs::path& file, const std::string& text, fs::perms perms)
 {
@@ -64,11 +51,12 @@ void writeText(const fs::path& file, const std::string& text, fs::perms perms)
     fs::permissions(file, perms, fs::perm_options::replace);
 }
 
+// The marker file's content once it exists.
 std::optional<std::string> waitForFile(const fs::path& file)
 {
-    if (!waitUntil([&] { return fs::exists(file); }))
+    if (!testing_support::waitForFile(file))
         return std::nullopt;
-    return readText(file);
+    return readFile(file);
 }
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to)
@@ -82,7 +70,7 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 // [1] ppid, [2] process group, [3] session. Empty when the process is gone.
 std::vector<std::string> statFields(pid_t pid)
 {
-    const std::string stat = readText("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
     const auto close = stat.rfind(')');
     if (close == std::string::npos)
         return {};
@@ -136,34 +124,6 @@ void killProcessGroup(pid_t pid)
     else if (pid != ::getpid())
         ::kill(pid, SIGKILL);
 }
-
-// Sets (or, with nullopt, unsets) one environment variable for a scope.
-class ScopedEnv
-{
-public:
-    ScopedEnv(std::string name, const std::optional<std::string>& value) : m_name(std::move(name))
-    {
-        if (const char* old = ::getenv(m_name.c_str()))
-            m_old = old;
-        if (value)
-            ::setenv(m_name.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
 
 class ScopedCwd
 {
@@ -224,38 +184,25 @@ std::optional<Record> parseRecord(const std::optional<std::string>& text)
 class ProcessLauncherTest : public ::testing::Test
 {
 protected:
-    ProcessLauncherTest()
-    {
-        // Directly under /tmp, so the folder's name holds no blank (the
-        // .desktop Exec line of the association tests is split at blanks).
-        std::string pattern = "/tmp/loftbar-launcher-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create a temporary folder");
-        m_dir = pattern;
-    }
-
     ~ProcessLauncherTest() override
     {
         for (const pid_t group : m_groupsToKill)
             killProcessGroup(group);
-        std::error_code ignored;
-        fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(m_dir, ignored);
     }
 
-    fs::path dir() const { return m_dir; }
-    std::string at(const std::string& name) const { return (m_dir / name).string(); }
+    fs::path dir() const { return m_dir.path(); }
+    std::string at(const std::string& name) const { return (dir() / name).string(); }
 
     fs::path folder(const std::string& name) const
     {
-        const auto path = m_dir / name;
+        const auto path = dir() / name;
         fs::create_directories(path);
         return path;
     }
 
     fs::path script(const std::string& name, const std::string& body) const
     {
-        const auto path = m_dir / name;
+        const auto path = dir() / name;
         fs::create_directories(path.parent_path());
         writeText(path, "#!/bin/sh\n" + body,
                   fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -281,10 +228,12 @@ protected:
 
     // A generous lookup bound, so that a slow machine never turns a found
     // association into NoAssociation; the timeout has its own test.
-    PosixProcessStarter starter{std::chrono::duration_cast<std::chrono::milliseconds>(WaitLimit)};
+    PosixProcessStarter starter{testing_support::defaultTimeout};
 
 private:
-    fs::path m_dir;
+    // Directly under /tmp, so the folder's name holds no blank (the .desktop
+    // Exec line of the association tests is split at blanks).
+    TempFolder m_dir{"loftbar-launcher-", "/tmp"};
     std::vector<pid_t> m_groupsToKill;
 };
 
@@ -328,16 +277,29 @@ std::vector<std::string> withFolder(std::vector<std::string> args, const std::st
     return args;
 }
 
-TEST_F(ProcessLauncherTest, WinExecPassesArgumentsLiterallyAndRunsNoSecondCommand)
+// The two ways of starting a program, which must pass text alike.
+struct StartWay
+{
+    std::string name;
+    // Starts `program` with the parameter text `tail`.
+    std::function<void(PosixProcessStarter&, const std::string& program, const std::string& tail)>
+        start;
+};
+
+class LiteralArguments : public ProcessLauncherTest, public testing::WithParamInterface<StartWay>
+{
+};
+
+TEST_P(LiteralArguments, PassedAsTheyAreAndNoSecondCommandRuns)
 {
     const auto cases = literalCases();
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto& c = cases[i];
-        SCOPED_TRACE("winExec tail: " + c.tail);
-        const auto out = dir() / ("winexec-" + std::to_string(i) + ".out");
-        const auto program = recorder("winexec-" + std::to_string(i) + ".sh", out);
+        SCOPED_TRACE("tail: " + c.tail);
+        const auto out = dir() / ("literal-" + std::to_string(i) + ".out");
+        const auto program = recorder("literal-" + std::to_string(i) + ".sh", out);
 
-        starter.winExec(program.string() + " " + replaceAll(c.tail, "@D@", dir().string()));
+        GetParam().start(starter, program.string(), replaceAll(c.tail, "@D@", dir().string()));
 
         const auto record = parseRecord(waitForFile(out));
         ASSERT_TRUE(record) << "the program did not run";
@@ -350,28 +312,17 @@ TEST_F(ProcessLauncherTest, WinExecPassesArgumentsLiterallyAndRunsNoSecondComman
     }
 }
 
-TEST_F(ProcessLauncherTest, ShellExecutePassesParametersLiterallyAndRunsNoSecondCommand)
-{
-    const auto cases = literalCases();
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const auto& c = cases[i];
-        SCOPED_TRACE("shellExecute params: " + c.tail);
-        const auto out = dir() / ("shellexec-" + std::to_string(i) + ".out");
-        const auto program = recorder("shellexec-" + std::to_string(i) + ".sh", out);
-
-        EXPECT_EQ(starter.shellExecute(program.string(), replaceAll(c.tail, "@D@", dir().string())),
-                  ExecResultValue::Started);
-
-        const auto record = parseRecord(waitForFile(out));
-        ASSERT_TRUE(record) << "the program did not run";
-        EXPECT_EQ(record->args, withFolder(c.args, dir().string()));
-    }
-    for (const auto& c : cases) {
-        if (!c.sideEffect.empty()) {
-            EXPECT_FALSE(fs::exists(dir() / c.sideEffect)) << "a second command ran: " << c.tail;
-        }
-    }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LiteralArguments,
+    testing::Values(
+        StartWay{"WinExec", [](PosixProcessStarter& starter, const std::string& program,
+                               const std::string& tail) { starter.winExec(program + " " + tail); }},
+        StartWay{
+            "ShellExecute",
+            [](PosixProcessStarter& starter, const std::string& program, const std::string& tail) {
+                EXPECT_EQ(starter.shellExecute(program, tail), ExecResultValue::Started);
+            }}),
+    testing_support::CaseName());
 
 TEST_F(ProcessLauncherTest, WinExecWithAMetacharacterProgramNameStartsNothing)
 {
@@ -411,7 +362,7 @@ TEST_F(ProcessLauncherTest, WinExecAndShellExecuteSearchPath)
     const auto bin = folder("bin");
     const auto out = dir() / "path.out";
     recorder("bin/loftbar-path-probe", out);
-    ScopedEnv path("PATH", bin.string() + ":" + currentPath());
+    ScopedEnvironment path("PATH", bin.string() + ":" + currentPath());
 
     starter.winExec("loftbar-path-probe \"a b\" c");
     auto record = parseRecord(waitForFile(out));
@@ -434,7 +385,7 @@ TEST_F(ProcessLauncherTest, ShellExecutePrefersPathThenTheCurrentFolder)
     recorder("bin/loftbar-both", fromPath);
     recorder("work/loftbar-both", fromCwd);
     recorder("work/loftbar-cwd-only", fromCwd);
-    ScopedEnv path("PATH", bin.string());
+    ScopedEnvironment path("PATH", bin.string());
     ScopedCwd cwd(work);
 
     EXPECT_EQ(starter.shellExecute("loftbar-both", "p"), ExecResultValue::Started);
@@ -504,7 +455,7 @@ TEST_F(ProcessLauncherTest, WinExecNeverFallsBackToAShell)
     const auto bin = folder("bin");
     writeText(bin / "loftbar-garbage", "touch " + at("path-shell-fallback-ran") + "\n",
               fs::perms::owner_all);
-    ScopedEnv path("PATH", bin.string() + ":" + currentPath());
+    ScopedEnvironment path("PATH", bin.string() + ":" + currentPath());
 
     starter.winExec(at("garbage") + " arg");
     starter.winExec("loftbar-garbage arg");
@@ -702,7 +653,7 @@ TEST_F(ProcessLauncherTest, ChildHasNullStreamsNoInheritedDescriptorsOwnSessionD
         const pid_t pid = record->pid;
         killGroupAtEnd(pid);
         ASSERT_TRUE(waitUntil([&] {
-            return readText("/proc/" + std::to_string(pid) + "/cmdline").rfind("/bin/sleep", 0) ==
+            return readFile("/proc/" + std::to_string(pid) + "/cmdline").rfind("/bin/sleep", 0) ==
                    0;
         }));
 
@@ -798,7 +749,7 @@ public:
              {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "KDE_SESSION_VERSION",
               "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID", "LXQT_SESSION_CONFIG",
               "XDG_MENU_PREFIX", "WAYLAND_DISPLAY", "BROWSER", "TERMINAL"})
-            m_vars.emplace_back(std::make_unique<ScopedEnv>(name, std::nullopt));
+            m_vars.emplace_back(std::make_unique<ScopedEnvironment>(name, std::nullopt));
     }
 
     // Makes `program` the default application for `types`.
@@ -821,13 +772,13 @@ public:
 private:
     void set(const char* name, const std::string& value)
     {
-        m_vars.emplace_back(std::make_unique<ScopedEnv>(name, value));
+        m_vars.emplace_back(std::make_unique<ScopedEnvironment>(name, value));
     }
 
     fs::path m_root;
     fs::path m_data;
     fs::path m_config;
-    std::vector<std::unique_ptr<ScopedEnv>> m_vars;
+    std::vector<std::unique_ptr<ScopedEnvironment>> m_vars;
 };
 
 bool haveXdgUtils()
@@ -864,7 +815,7 @@ TEST_F(DocumentTest, DocumentWithoutAssociationGivesNoAssociation)
 TEST_F(DocumentTest, WithoutXdgMimeThereIsNoAssociation)
 {
     sandbox().associate(recorder("viewer.sh", dir() / "viewer.out"), {"text/plain"});
-    ScopedEnv path("PATH", folder("empty-bin").string());
+    ScopedEnvironment path("PATH", folder("empty-bin").string());
 
     EXPECT_EQ(starter.shellExecute(at("notes.txt"), ""), ExecResultValue::NoAssociation);
 }
@@ -935,7 +886,7 @@ TEST_F(DocumentTest, ALookupThatHangsIsKilledAtTheTimeout)
     // A fake xdg-mime that records its pid and hangs with a child of its own.
     recorder("fake-bin/xdg-mime", dir() / "xdg-mime.out",
              "/bin/sleep 30 &\necho $! > '" + at("sleeper.pid") + "'\nwait\necho text/plain\n");
-    ScopedEnv path("PATH", bin.string() + ":" + currentPath());
+    ScopedEnvironment path("PATH", bin.string() + ":" + currentPath());
 
     PosixProcessStarter quick(3s);
     EXPECT_EQ(quick.shellExecute(at("notes.txt"), ""), ExecResultValue::NoAssociation);
@@ -943,12 +894,12 @@ TEST_F(DocumentTest, ALookupThatHangsIsKilledAtTheTimeout)
     // The query has been killed when the call returns: what it wrote is all
     // it will ever write.
     ASSERT_TRUE(fs::exists(dir() / "xdg-mime.out")) << "the fake query did not start in time";
-    const auto record = parseRecord(readText(dir() / "xdg-mime.out"));
+    const auto record = parseRecord(readFile(dir() / "xdg-mime.out"));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->args, (std::vector<std::string>{"query", "filetype", at("notes.txt")}));
     EXPECT_TRUE(processGone(record->pid)) << "the query was not killed and reaped";
     if (fs::exists(dir() / "sleeper.pid")) {
-        const auto text = readText(dir() / "sleeper.pid");
+        const auto text = readFile(dir() / "sleeper.pid");
         if (!text.empty()) {
             const pid_t pid = static_cast<pid_t>(std::stol(text));
             EXPECT_TRUE(waitUntil([&] { return processDead(pid); }))

@@ -2,6 +2,8 @@
 #include "core/run_line.h"
 #include "core/session_control.h"
 #include "fakes.h"
+#include "support/box_answerer.h"
+#include "support/temp_folder.h"
 #include "ui/application.h"
 #include "ui/bigbtn.h"
 #include "ui/message_boxes.h"
@@ -14,7 +16,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -22,59 +23,12 @@
 #include <sstream>
 
 using namespace loftbar;
+using loftbar::testing_support::BoxAnswerer;
+using loftbar::testing_support::ModalAnswer;
 using loftbar::testing_support::RecordingStarter;
+using loftbar::testing_support::SeenBox;
 
 namespace {
-
-// Runs `answer` on each modal window of type T that opens while this object
-// lives, from inside that window's own event loop, and counts them.
-template <typename T> class ModalAnswer
-{
-public:
-    explicit ModalAnswer(std::function<void(T*)> answer) : m_answer(std::move(answer))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
-            if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget())) {
-                ++m_answered;
-                m_answer(window);
-            }
-        });
-        m_timer.start(10);
-    }
-    int answered() const { return m_answered; }
-
-private:
-    std::function<void(T*)> m_answer;
-    QTimer m_timer;
-    int m_answered = 0;
-};
-
-struct SeenBox
-{
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QWidget* owner = nullptr;
-    QMessageBox::StandardButtons buttons;
-    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
-    bool runDialogVisible = false;
-};
-
-// Records a message box and presses `answer` in it.
-std::function<void(QMessageBox*)> recordAndPress(SeenBox& seen, QMessageBox::StandardButton answer,
-                                                 const QWidget& runDialog)
-{
-    return [&seen, answer, &runDialog](QMessageBox* box) {
-        seen.title = box->windowTitle();
-        seen.text = box->text();
-        seen.icon = box->icon();
-        seen.owner = box->parentWidget();
-        seen.buttons = box->standardButtons();
-        seen.defaultButton = box->standardButton(box->defaultButton());
-        seen.runDialogVisible = runDialog.isVisible();
-        box->button(answer)->click();
-    };
-}
 
 class CaptureStderr
 {
@@ -122,7 +76,6 @@ class RunDialogTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
 
     void controlsFollowTheLayout_data();
     void controlsFollowTheLayout();
@@ -155,17 +108,12 @@ private:
     // padded with "x" up to `length` characters when that is given.
     QString makeFile(const QString& name, int length = 0);
 
-    QTemporaryDir m_files;
+    testing_support::TempFolder m_files;
 };
-
-void RunDialogTest::initTestCase()
-{
-    QVERIFY(m_files.isValid());
-}
 
 QString RunDialogTest::makeFile(const QString& name, int length)
 {
-    QString path = m_files.path() + QLatin1Char('/') + name;
+    QString path = QString::fromStdString(m_files.path().string()) + QLatin1Char('/') + name;
     if (length > 0)
         path += QString(length - path.size(), QLatin1Char('x'));
     QFile file(path);
@@ -322,8 +270,8 @@ void RunDialogTest::runStartsOnceAndHidesOnSuccess()
     QVERIFY(f.open());
     QTest::keyClicks(f.edit(), line);
 
-    SeenBox seen;
-    ModalAnswer<QMessageBox> answer(recordAndPress(seen, QMessageBox::Ok, f.dialog));
+    BoxAnswerer answer(QMessageBox::Ok);
+    const SeenBox& seen = answer.seen();
     if (byButton)
         QTest::mouseClick(f.button(QStringLiteral("brun")), Qt::LeftButton);
     else
@@ -472,8 +420,8 @@ void RunDialogTest::browseReplacesTheLine()
         // QFileDialog hides its accept(), which checks the typed name.
         static_cast<QDialog*>(dialog)->accept();
     });
-    SeenBox seen;
-    ModalAnswer<QMessageBox> tooLongBox(recordAndPress(seen, QMessageBox::Ok, f.dialog));
+    BoxAnswerer tooLongBox(QMessageBox::Ok);
+    const SeenBox& seen = tooLongBox.seen();
     if (byKey)
         QTest::keyClick(f.edit(), Qt::Key_Return, Qt::ControlModifier);
     else
@@ -526,13 +474,14 @@ void RunDialogTest::restartHidesThenAsks()
     f.session.outcome = {accepted, accepted ? std::string() : "editor has unsaved work"};
     QVERIFY(f.open());
 
-    SeenBox seen;
-    ModalAnswer<QMessageBox> prompt(recordAndPress(seen, answer, f.dialog));
+    bool runDialogVisible = false;
+    BoxAnswerer prompt(answer, [&](QMessageBox*) { runDialogVisible = f.dialog.isVisible(); });
+    const SeenBox& seen = prompt.seen();
     CaptureStderr err;
     QTest::mouseClick(f.button(QStringLiteral("brest")), Qt::LeftButton);
 
     QCOMPARE(prompt.answered(), 1);
-    QVERIFY(!seen.runDialogVisible);
+    QVERIFY(!runDialogVisible);
     QCOMPARE(seen.title, QStringLiteral("Loftbar"));
     QCOMPARE(seen.text, QStringLiteral("Want you restart Windows sesion?"));
     QCOMPARE(seen.icon, QMessageBox::Question);

@@ -1,4 +1,4 @@
-#include "box_answerer.h"
+#include "support/box_answerer.h"
 #include "ui/application.h"
 #include "ui/message_boxes.h"
 
@@ -12,6 +12,8 @@
 #include <stdexcept>
 
 using namespace loftbar;
+using testing_support::answerNextBox;
+using testing_support::SeenBox;
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "bar_fakes.h"
-#include "box_answerer.h"
 #include "core/launcher.h"
 #include "core/session_control.h"
 #include "core/settings.h"
 #include "fakes.h"
+#include "support/box_answerer.h"
 #include "ui/application.h"
 #include "ui/smallb.h"
 
@@ -19,6 +19,8 @@
 #include <QToolTip>
 
 using namespace loftbar;
+using testing_support::answerNextBox;
+using testing_support::SeenBox;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "support/child_process.h"
 
-#include "support/wait.h"
+#include "support/common.h"
 
 #include <cerrno>
 #include <csignal>

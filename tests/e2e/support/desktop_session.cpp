@@ -1,6 +1,6 @@
 #include "support/desktop_session.h"
 
-#include "support/wait.h"
+#include "support/common.h"
 
 #include <cerrno>
 #include <csignal>
@@ -108,23 +108,6 @@ std::vector<pid_t> childrenOf(pid_t parent)
 }
 
 } // namespace
-
-TempDir::TempDir(const std::string& prefix)
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::system_error(errno, std::generic_category(), "cannot create " + pattern);
-    }
-    m_path = pattern;
-}
-
-TempDir::~TempDir()
-{
-    if (!m_path.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-}
 
 DesktopSession::DesktopSession(ScreenSize screen)
     : m_screen(screen), m_root("loftbar-e2e-"), m_env(ProcessEnvironment::current())

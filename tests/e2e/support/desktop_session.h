@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/child_process.h"
+#include "support/temp_folder.h"
 #include "support/x_connection.h"
 
 #include <filesystem>
@@ -15,23 +16,6 @@ struct ScreenSize
 {
     int width = 1024;
     int height = 768;
-};
-
-// A private folder under /tmp, removed with everything in it by its owner.
-class TempDir
-{
-public:
-    explicit TempDir(const std::string& prefix);
-    ~TempDir();
-    TempDir(TempDir&& other) noexcept : m_path(std::move(other.m_path)) { other.m_path.clear(); }
-    TempDir& operator=(TempDir&&) = delete;
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
 };
 
 // Xvfb on a free display, openbox managing it and a private D-Bus session bus.
@@ -72,7 +56,7 @@ private:
     std::string startBus(const std::string& name, ChildProcess& bus);
 
     ScreenSize m_screen;
-    TempDir m_root;
+    testing_support::TempFolder m_root;
     ProcessEnvironment m_env;
     std::string m_display;
     ChildProcess m_xvfb;

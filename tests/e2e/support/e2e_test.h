@@ -31,12 +31,13 @@
 //   movePointer, buttonDown/Up, click, doubleClick, typeText("text"), pressKey("ctrl+Return")
 //   grab(area) -> QImage, pixel(point) -> QColor, keyboardRepeat() -> delayMs, rate()
 //
-// Waiting (wait.h): waitUntil(condition, timeout), waitForFile(path), readFile, writeFile.
+// Waiting and files (common.h, shared with every test level in tests/support):
+// waitUntil(condition, timeout), waitForFile(path), readFile, writeFile, TempFolder.
 // Every wait is bounded (defaultTimeout) and ends as soon as its condition holds.
 
 #include "support/child_process.h"
+#include "support/common.h"
 #include "support/desktop_session.h"
-#include "support/wait.h"
 #include "support/x_connection.h"
 
 #include <QColor>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/wait.h"
+#include "support/common.h"
 
 #include <QColor>
 #include <QImage>
