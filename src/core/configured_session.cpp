@@ -3,6 +3,8 @@
 #include "core/process_starter.h"
 #include "core/settings.h"
 
+#include <utility>
+
 namespace loftbar {
 
 ConfiguredSession::ConfiguredSession(const TBarSettings& settings, ProcessStarter& starter,
@@ -11,7 +13,7 @@ ConfiguredSession::ConfiguredSession(const TBarSettings& settings, ProcessStarte
 {
 }
 
-SessionOutcome ConfiguredSession::request(SessionRequest what)
+bool ConfiguredSession::request(SessionRequest what, SessionReport report)
 {
     const std::string* command = &m_settings.logoutCommand;
     if (what == SessionRequest::Restart)
@@ -20,10 +22,12 @@ SessionOutcome ConfiguredSession::request(SessionRequest what)
         command = &m_settings.rebootCommand;
 
     if (command->empty())
-        return m_desktop.request(what);
+        return m_desktop.request(what, std::move(report));
     // Started as the start list is: whether it works is the command's business.
     m_starter.winExec(*command);
-    return {true, {}};
+    if (report.finished)
+        report.finished({SessionResult::Accepted, {}});
+    return true;
 }
 
 } // namespace loftbar

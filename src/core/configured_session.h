@@ -14,7 +14,7 @@ class ConfiguredSession final : public SessionControl
 public:
     ConfiguredSession(const TBarSettings& settings, ProcessStarter& starter,
                       SessionControl& desktop);
-    SessionOutcome request(SessionRequest what) override;
+    bool request(SessionRequest what, SessionReport report) override;
 
 private:
     const TBarSettings& m_settings;

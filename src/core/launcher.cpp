@@ -4,6 +4,8 @@
 #include "core/process_starter.h"
 #include "core/text.h"
 
+#include <utility>
+
 namespace loftbar {
 
 CommandSplit splitAtFirstBlank(std::string_view text)
@@ -21,19 +23,37 @@ Launcher::Launcher(ProcessStarter& starter, ExecuteErrorBox& errorBox)
 
 void Launcher::RunCommandLine(std::string_view text)
 {
+    if (m_busy)
+        return;
     auto split = splitAtFirstBlank(firstCharacters(text, MaxTextLength));
     ExecParams = std::move(split.params);
     ExecFileName = std::move(split.program);
     ExecuteFile();
 }
 
-std::uint16_t Launcher::ExecuteFile()
+bool Launcher::ExecuteFile(std::function<void(std::uint16_t result)> then)
 {
-    ExecResult = m_starter.shellExecute(firstCharacters(ExecFileName, MaxTextLength),
-                                        firstCharacters(ExecParams, MaxTextLength));
-    if (ExecResult < 32)
-        m_errorBox.showExecuteError(executeErrorText(ExecResult));
-    return ExecResult;
+    if (m_busy)
+        return false;
+    m_busy = true;
+    auto report = [this, then = std::move(then)](std::uint16_t result) {
+        ExecResult = result;
+        // The box comes before the caller hears of it, and no other start
+        // begins while it shows.
+        if (ExecResult < 32)
+            m_errorBox.showExecuteError(executeErrorText(ExecResult));
+        m_busy = false;
+        if (then)
+            then(result);
+    };
+    try {
+        m_starter.shellExecute(firstCharacters(ExecFileName, MaxTextLength),
+                               firstCharacters(ExecParams, MaxTextLength), std::move(report));
+    } catch (...) {
+        m_busy = false;
+        throw;
+    }
+    return true;
 }
 
 void Launcher::StartDirect(std::string_view text)

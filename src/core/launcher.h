@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,12 +34,19 @@ public:
     Launcher(ProcessStarter& starter, ExecuteErrorBox& errorBox);
 
     // Splits `text` at the first blank into ExecFileName and ExecParams and
-    // runs ExecuteFile; its result is not used.
+    // runs ExecuteFile; its result is not used. Refused, changing nothing,
+    // while a start is under way.
     void RunCommandLine(std::string_view text);
 
-    // Starts ExecFileName with ExecParams; a result below 32 is shown in the
-    // "Execute error" box. Stores the result in ExecResult and returns it.
-    std::uint16_t ExecuteFile();
+    // Starts ExecFileName with ExecParams. Once the result is known it is
+    // stored in ExecResult, a value below 32 is shown in the "Execute error"
+    // box, and then it is handed to `then`. Returns false and starts nothing
+    // while an earlier start still waits for its result: a second request is
+    // refused, not queued.
+    bool ExecuteFile(std::function<void(std::uint16_t result)> then = {});
+
+    // A start waits for its result (a document's application being looked up).
+    bool busy() const { return m_busy; }
 
     // Starts a whole command line and reports nothing, whatever happens.
     void StartDirect(std::string_view text);
@@ -50,6 +58,7 @@ public:
 private:
     ProcessStarter& m_starter;
     ExecuteErrorBox& m_errorBox;
+    bool m_busy = false;
 };
 
 } // namespace loftbar

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,9 +27,13 @@ class ProcessStarter
 public:
     virtual ~ProcessStarter() = default;
 
+    using Done = std::function<void(std::uint16_t result)>;
+
     // Opens `file` (a program, or a document or folder through its default
-    // application) with `params`, split into words. Returns a result value.
-    virtual std::uint16_t shellExecute(std::string_view file, std::string_view params) = 0;
+    // application) with `params`, split into words, and hands the result
+    // value to `done` exactly once: at once where nothing needs looking up,
+    // else later on the caller's thread, which never waits for it.
+    virtual void shellExecute(std::string_view file, std::string_view params, Done done) = 0;
 
     // Starts a whole command line (program and arguments). Failures are silent.
     virtual void winExec(std::string_view commandLine) = 0;

@@ -5,9 +5,12 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QString>
 #include <QVariant>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <unistd.h>
@@ -81,21 +84,23 @@ bool succeeded(const QDBusMessage& reply)
 
 std::string failure(const QDBusMessage& call, const QDBusMessage& reply)
 {
-    return (call.service() + QLatin1Char(' ') + call.member() + QStringLiteral(" failed: ") +
-            reply.errorMessage() + QStringLiteral(" (") + reply.errorName() + QLatin1Char(')'))
+    return (call.service() + QStringLiteral(" answered ") + call.member() +
+            QStringLiteral(" with an error: ") + reply.errorMessage() + QStringLiteral(" (") +
+            reply.errorName() + QLatin1Char(')'))
         .toStdString();
 }
 
 SessionOutcome outcome(const QDBusMessage& call, const QDBusMessage& reply)
 {
     if (succeeded(reply))
-        return {true, {}};
-    return {false, failure(call, reply)};
+        return {SessionResult::Accepted, {}};
+    return {SessionResult::Failed, failure(call, reply)};
 }
 
-std::string noBus(const char* which, const QDBusConnection& bus)
+SessionOutcome noBus(const char* which, const QDBusConnection& bus, const char* more = "")
 {
-    return std::string("no ") + which + " bus: " + bus.lastError().message().toStdString();
+    return {SessionResult::Failed, std::string("there is no ") + which + " bus (" +
+                                       bus.lastError().message().toStdString() + ")" + more};
 }
 
 std::string environment(const char* name)
@@ -128,117 +133,178 @@ const QDBusConnection& DBusSessionControl::systemBus()
     return *m_systemBus;
 }
 
-QDBusMessage DBusSessionControl::call(const QDBusConnection& bus, const QDBusMessage& message) const
+void DBusSessionControl::call(const QDBusConnection& bus, const QDBusMessage& message, Reply then)
 {
-    return bus.call(message, QDBus::BlockWithGui, static_cast<int>(m_options.callTimeout.count()));
+    const QDBusPendingCall pending =
+        bus.asyncCall(message, static_cast<int>(m_options.callTimeout.count()));
+    // Even a call that failed at once reports from the event loop.
+    auto* watcher = new QDBusPendingCallWatcher(pending, &m_context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_context,
+                     [watcher, then = std::move(then)] {
+                         watcher->deleteLater();
+                         then(watcher->reply());
+                     });
 }
 
-WindowCloseOutcome DBusSessionControl::closeOthers() const
+void DBusSessionControl::callThenFinish(const QDBusConnection& bus, const QDBusMessage& message)
+{
+    call(bus, message,
+         [this, message](const QDBusMessage& reply) { finish(outcome(message, reply)); });
+}
+
+void DBusSessionControl::finish(const SessionOutcome& outcome)
+{
+    m_busy = false;
+    // Taken first: the report may start the next request.
+    const SessionReport report = std::exchange(m_report, {});
+    if (report.finished)
+        report.finished(outcome);
+}
+
+void DBusSessionControl::closeOthers(std::function<void()> next)
 {
     const long ownPid = m_options.ownPid ? m_options.ownPid : static_cast<long>(getpid());
-    return closeOtherWindows(environment("DISPLAY"), ownPid, m_options.closeWait);
+    if (m_report.waitingForWindows)
+        m_report.waitingForWindows(true);
+    closeOtherWindows(environment("DISPLAY"), ownPid, m_options.closeWait, &m_context,
+                      [this, next = std::move(next)](const WindowCloseOutcome& closed) {
+                          if (m_report.waitingForWindows)
+                              m_report.waitingForWindows(false);
+                          if (closed.allClosed)
+                              next();
+                          else
+                              finish(
+                                  {closed.failed ? SessionResult::Failed : SessionResult::Refused,
+                                   closed.reason});
+                      });
 }
 
-SessionOutcome DBusSessionControl::request(SessionRequest what)
+bool DBusSessionControl::request(SessionRequest what, SessionReport report)
 {
+    if (m_busy)
+        return false;
+    m_busy = true;
+    m_what = what;
+    m_report = std::move(report);
     if (!sessionBus().isConnected())
-        return {false, noBus("session", sessionBus())};
-    for (std::size_t which = 0; which < std::size(sessionManagers); ++which) {
-        const SessionManager& manager = sessionManagers[which];
-        const QDBusMessage question =
-            methodCall("org.freedesktop.DBus", QStringLiteral("/org/freedesktop/DBus"),
-                       "org.freedesktop.DBus", "NameHasOwner", {latin1(manager.sign)});
-        const QDBusMessage reply = call(sessionBus(), question);
-        if (!succeeded(reply))
-            return {false, failure(question, reply)};
-        if (reply.arguments().value(0).toBool())
-            return throughSessionManager(which, what);
-    }
-    return throughLogind(what);
+        finish(noBus("session", sessionBus()));
+    else
+        findSessionManager(0);
+    return true;
 }
 
-SessionOutcome DBusSessionControl::throughSessionManager(std::size_t which, SessionRequest what)
+void DBusSessionControl::findSessionManager(std::size_t which)
+{
+    if (which == std::size(sessionManagers)) {
+        throughLogind();
+        return;
+    }
+    const QDBusMessage question =
+        methodCall("org.freedesktop.DBus", QStringLiteral("/org/freedesktop/DBus"),
+                   "org.freedesktop.DBus", "NameHasOwner", {latin1(sessionManagers[which].sign)});
+    call(sessionBus(), question, [this, which, question](const QDBusMessage& reply) {
+        if (!succeeded(reply))
+            finish({SessionResult::Failed, failure(question, reply)});
+        else if (reply.arguments().value(0).toBool())
+            throughSessionManager(which);
+        else
+            findSessionManager(which + 1);
+    });
+}
+
+void DBusSessionControl::throughSessionManager(std::size_t which)
 {
     const SessionManager& manager = sessionManagers[which];
-    const bool reboot = what == SessionRequest::Reboot;
-    QDBusMessage message;
+    const bool reboot = m_what == SessionRequest::Reboot;
     switch (manager.api) {
     case Api::Gnome:
         if (!reboot) {
             // Mode 1: no confirmation dialog, but inhibiting programs still count.
-            message = methodCall(manager, "Logout", {1u});
-            break;
+            callThenFinish(sessionBus(), methodCall(manager, "Logout", {1u}));
+            return;
         }
         // MATE and Cinnamon reboot without a dialog through RequestReboot
         // (their Reboot shows one); GNOME has only Reboot, without a dialog,
         // and answers it once the session has ended or the end was stopped.
-        message = methodCall(manager, "RequestReboot");
-        if (const QDBusMessage reply = call(sessionBus(), message);
-            reply.errorName() != QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"))
-            return outcome(message, reply);
-        message = methodCall(manager, "Reboot");
-        break;
+        {
+            const QDBusMessage message = methodCall(manager, "RequestReboot");
+            call(sessionBus(), message, [this, &manager, message](const QDBusMessage& reply) {
+                if (reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"))
+                    callThenFinish(sessionBus(), methodCall(manager, "Reboot"));
+                else
+                    finish(outcome(message, reply));
+            });
+        }
+        return;
     case Api::Kde:
-        message = methodCall(manager, reboot ? "logoutAndReboot" : "logout");
-        break;
+        callThenFinish(sessionBus(), methodCall(manager, reboot ? "logoutAndReboot" : "logout"));
+        return;
     case Api::Xfce:
         // show_dialog false, allow_save true.
-        message = reboot ? methodCall(manager, "Restart", {true})
-                         : methodCall(manager, "Logout", {false, true});
-        break;
-    case Api::Lxqt: {
+        callThenFinish(sessionBus(), reboot ? methodCall(manager, "Restart", {true})
+                                            : methodCall(manager, "Logout", {false, true}));
+        return;
+    case Api::Lxqt:
         // It stops the session's programs without asking them, and sends no
         // reply to these calls.
-        const WindowCloseOutcome closed = closeOthers();
-        if (!closed.allClosed)
-            return {false, closed.reason};
-        message = methodCall(manager, reboot ? "reboot" : "logout");
-        if (!sessionBus().send(message))
-            return {false, noBus("session", sessionBus())};
-        return {true, {}};
+        closeOthers([this, &manager, reboot] {
+            if (!sessionBus().send(methodCall(manager, reboot ? "reboot" : "logout")))
+                finish(noBus("session", sessionBus()));
+            else
+                finish({SessionResult::Accepted, {}});
+        });
+        return;
     }
-    }
-    return outcome(message, call(sessionBus(), message));
 }
 
-SessionOutcome DBusSessionControl::throughLogind(SessionRequest what)
+void DBusSessionControl::throughLogind()
 {
-    if (!systemBus().isConnected())
-        return {false, noBus("system", systemBus()) + " (no session manager runs either)"};
-    const bool reboot = what == SessionRequest::Reboot;
-
+    if (!systemBus().isConnected()) {
+        finish(noBus("system", systemBus(), " to reach logind, and no session manager runs"));
+        return;
+    }
     // Whatever logind will refuse is found out before any window is asked.
-    QDBusMessage last;
-    if (reboot) {
+    if (m_what == SessionRequest::Reboot) {
         const QDBusMessage question =
             methodCall(logindService, latin1(logindPath), logindManager, "CanReboot");
-        const QDBusMessage reply = call(systemBus(), question);
-        if (!succeeded(reply))
-            return {false, failure(question, reply)};
-        const QString answer = reply.arguments().value(0).toString();
-        // "challenge": polkit will ask for a password.
-        if (answer != QStringLiteral("yes") && answer != QStringLiteral("challenge"))
-            return {false,
-                    "logind does not allow a reboot (CanReboot: " + answer.toStdString() + ")"};
-        last = methodCall(logindService, latin1(logindPath), logindManager, "Reboot", {true});
-    } else {
-        const std::string id = environment("XDG_SESSION_ID");
-        if (id.empty())
-            return {false, "XDG_SESSION_ID is not set, so logind cannot be told which session "
-                           "to end"};
-        const QDBusMessage question = methodCall(logindService, latin1(logindPath), logindManager,
-                                                 "GetSession", {QString::fromStdString(id)});
-        const QDBusMessage reply = call(systemBus(), question);
-        if (!succeeded(reply))
-            return {false, failure(question, reply)};
-        const QString session = reply.arguments().value(0).value<QDBusObjectPath>().path();
-        last = methodCall(logindService, session, "org.freedesktop.login1.Session", "Terminate");
+        call(systemBus(), question, [this, question](const QDBusMessage& reply) {
+            if (!succeeded(reply)) {
+                finish({SessionResult::Failed, failure(question, reply)});
+                return;
+            }
+            const QString answer = reply.arguments().value(0).toString();
+            // "challenge": polkit will ask for a password.
+            if (answer != QStringLiteral("yes") && answer != QStringLiteral("challenge")) {
+                finish({SessionResult::Failed, "logind does not allow a reboot (CanReboot: " +
+                                                   answer.toStdString() + ")"});
+                return;
+            }
+            closeOthers([this] {
+                callThenFinish(systemBus(), methodCall(logindService, latin1(logindPath),
+                                                       logindManager, "Reboot", {true}));
+            });
+        });
+        return;
     }
-
-    const WindowCloseOutcome closed = closeOthers();
-    if (!closed.allClosed)
-        return {false, closed.reason};
-    return outcome(last, call(systemBus(), last));
+    const std::string id = environment("XDG_SESSION_ID");
+    if (id.empty()) {
+        finish({SessionResult::Failed,
+                "XDG_SESSION_ID is not set, so logind cannot be told which session to end"});
+        return;
+    }
+    const QDBusMessage question = methodCall(logindService, latin1(logindPath), logindManager,
+                                             "GetSession", {QString::fromStdString(id)});
+    call(systemBus(), question, [this, question](const QDBusMessage& reply) {
+        if (!succeeded(reply)) {
+            finish({SessionResult::Failed, failure(question, reply)});
+            return;
+        }
+        const QString session = reply.arguments().value(0).value<QDBusObjectPath>().path();
+        closeOthers([this, session] {
+            callThenFinish(systemBus(), methodCall(logindService, session,
+                                                   "org.freedesktop.login1.Session", "Terminate"));
+        });
+    });
 }
 
 } // namespace loftbar

@@ -4,8 +4,10 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QObject>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 
 namespace loftbar {
@@ -36,8 +38,8 @@ struct SessionControlOptions
 // so polkit may ask for a password). Without $DISPLAY there is no window to
 // ask. What logind will not do is found out before any window is asked.
 //
-// Calls block, running the Qt event loop without user input, so windows keep
-// painting but cannot start a second request meanwhile.
+// Nothing blocks: calls are asynchronous and their replies, like the wait for
+// windows, arrive through the Qt event loop. One request at a time.
 class DBusSessionControl final : public SessionControl
 {
 public:
@@ -47,20 +49,33 @@ public:
     DBusSessionControl(QDBusConnection sessionBus, QDBusConnection systemBus,
                        SessionControlOptions options = {});
 
-    SessionOutcome request(SessionRequest what) override;
+    bool request(SessionRequest what, SessionReport report) override;
 
 private:
-    // `which`: the session manager's row in the .cpp's table.
-    SessionOutcome throughSessionManager(std::size_t which, SessionRequest what);
-    SessionOutcome throughLogind(SessionRequest what);
-    WindowCloseOutcome closeOthers() const;
-    QDBusMessage call(const QDBusConnection& bus, const QDBusMessage& message) const;
+    using Reply = std::function<void(const QDBusMessage&)>;
+
+    // Looks for the session managers from row `which` of the .cpp's table on.
+    void findSessionManager(std::size_t which);
+    void throughSessionManager(std::size_t which);
+    void throughLogind();
+    // Asks the other windows to close, then goes on with `next` only when
+    // all have gone.
+    void closeOthers(std::function<void()> next);
+    // `message` and, once it is answered, its outcome.
+    void callThenFinish(const QDBusConnection& bus, const QDBusMessage& message);
+    void call(const QDBusConnection& bus, const QDBusMessage& message, Reply then);
+    void finish(const SessionOutcome& outcome);
     const QDBusConnection& sessionBus();
     const QDBusConnection& systemBus();
 
     std::optional<QDBusConnection> m_sessionBus;
     std::optional<QDBusConnection> m_systemBus;
     SessionControlOptions m_options;
+    // Owns the reply watchers and the window watch, which end with it.
+    QObject m_context;
+    bool m_busy = false;
+    SessionRequest m_what = SessionRequest::Logout;
+    SessionReport m_report;
 };
 
 } // namespace loftbar

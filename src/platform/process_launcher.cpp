@@ -1,13 +1,13 @@
 #include "platform/process_launcher.h"
 
 #include "core/command_words.h"
+#include "platform/default_application.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -23,39 +23,6 @@
 namespace loftbar {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Owns one file descriptor and closes it.
-class UniqueFd
-{
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : m_fd(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int get() const { return m_fd; }
-    void reset()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd = -1;
-};
 
 // Owns an initialised posix_spawn_file_actions_t (kept on the heap, since
 // POSIX does not promise that the object may be copied byte by byte).
@@ -111,22 +78,17 @@ private:
     std::unique_ptr<posix_spawnattr_t, Destroy> m_attributes;
 };
 
-// Builds the file actions of every start: stdin and stderr on /dev/null,
-// stdout on /dev/null or on `stdoutFd`, every other descriptor closed.
-int prepareFileActions(SpawnFileActions& actions, int stdoutFd)
+// Builds the file actions of every start: stdin, stdout and stderr on
+// /dev/null, every other descriptor closed.
+int prepareFileActions(SpawnFileActions& actions)
 {
     if (const int error = actions.init())
         return error;
     posix_spawn_file_actions_t* fa = actions.get();
     if (const int error = posix_spawn_file_actions_addopen(fa, 0, "/dev/null", O_RDONLY, 0))
         return error;
-    if (stdoutFd >= 0) {
-        if (const int error = posix_spawn_file_actions_adddup2(fa, stdoutFd, 1))
-            return error;
-    } else if (const int error =
-                   posix_spawn_file_actions_addopen(fa, 1, "/dev/null", O_WRONLY, 0)) {
+    if (const int error = posix_spawn_file_actions_addopen(fa, 1, "/dev/null", O_WRONLY, 0))
         return error;
-    }
     if (const int error = posix_spawn_file_actions_addopen(fa, 2, "/dev/null", O_WRONLY, 0))
         return error;
     return posix_spawn_file_actions_addclosefrom_np(fa, 3);
@@ -168,11 +130,11 @@ struct Spawned
 // posix_spawn with `program` as the path. glibc's posix_spawn and
 // posix_spawnp never retry an ENOEXEC file with /bin/sh.
 Spawned spawnProcess(const std::string& program, bool searchPath,
-                     const std::vector<std::string>& args, int stdoutFd = -1)
+                     const std::vector<std::string>& args)
 {
     Spawned result;
     SpawnFileActions actions;
-    if ((result.error = prepareFileActions(actions, stdoutFd)))
+    if ((result.error = prepareFileActions(actions)))
         return result;
     SpawnAttributes attributes;
     if ((result.error = prepareAttributes(attributes)))
@@ -221,124 +183,6 @@ int startDetached(const std::string& program, bool searchPath, const std::vector
     if (spawned.error == 0)
         reapInBackground(spawned.pid);
     return spawned.error;
-}
-
-int millisecondsUntil(Clock::time_point deadline)
-{
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0)
-        return 0;
-    // Round up so a poll never returns just before the deadline over and over.
-    return static_cast<int>(left.count()) + 1;
-}
-
-// Kills the child's whole process group (it leads its own session) and
-// reaps the child.
-void killAndReap(pid_t pid)
-{
-    ::kill(-pid, SIGKILL);
-    ::kill(pid, SIGKILL);
-    waitForChild(pid);
-}
-
-std::string trimmed(std::string_view text)
-{
-    const auto isSpace = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-    };
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && isSpace(text[begin]))
-        ++begin;
-    while (end > begin && isSpace(text[end - 1]))
-        --end;
-    return std::string(text.substr(begin, end - begin));
-}
-
-// Runs `args` (searched in PATH, never through a shell) and returns the
-// first line of its standard output, trimmed, when it exits with status 0
-// before `deadline`. At the deadline the child's process group is killed.
-std::optional<std::string> captureFirstLine(const std::vector<std::string>& args,
-                                            Clock::time_point deadline)
-{
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return std::nullopt;
-    UniqueFd readEnd(fds[0]);
-    UniqueFd writeEnd(fds[1]);
-
-    const Spawned spawned = spawnProcess(args.front(), true, args, writeEnd.get());
-    writeEnd.reset();
-    if (spawned.error != 0)
-        return std::nullopt;
-
-    constexpr std::size_t maxOutput = 64 * 1024;
-    std::string output;
-    char buffer[4096];
-    bool endOfOutput = false;
-    while (!endOfOutput) {
-        const int wait = millisecondsUntil(deadline);
-        if (wait == 0) {
-            killAndReap(spawned.pid);
-            return std::nullopt;
-        }
-        pollfd pfd{readEnd.get(), POLLIN, 0};
-        const int ready = ::poll(&pfd, 1, wait);
-        if (ready < 0 && errno != EINTR) {
-            killAndReap(spawned.pid);
-            return std::nullopt;
-        }
-        if (ready <= 0)
-            continue;
-        const ssize_t got = ::read(readEnd.get(), buffer, sizeof buffer);
-        if (got > 0) {
-            if (output.size() < maxOutput)
-                output.append(buffer, static_cast<std::size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
-            endOfOutput = true;
-        }
-    }
-
-    // The output is complete; the child may still be on its way out.
-    int status = 0;
-    while (true) {
-        const pid_t done = ::waitpid(spawned.pid, &status, WNOHANG);
-        if (done == spawned.pid)
-            break;
-        if (done == -1 && errno != EINTR)
-            return std::nullopt;
-        if (millisecondsUntil(deadline) == 0) {
-            killAndReap(spawned.pid);
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-
-    const auto lineEnd = output.find('\n');
-    return trimmed(std::string_view(output).substr(0, lineEnd));
-}
-
-// The MIME type of `path` (absolute) as xdg-mime reports it, without
-// parameters such as "; charset=...".
-std::optional<std::string> queryFileType(const std::string& path, Clock::time_point deadline)
-{
-    auto answer = captureFirstLine({"xdg-mime", "query", "filetype", path}, deadline);
-    if (!answer)
-        return std::nullopt;
-    std::string type = trimmed(std::string_view(*answer).substr(0, answer->find(';')));
-    if (type.empty() || type.find('/') == std::string::npos ||
-        type.find_first_of(" \t") != std::string::npos)
-        return std::nullopt;
-    return type;
-}
-
-bool hasDefaultApplication(const std::string& type, Clock::time_point deadline)
-{
-    const auto answer = captureFirstLine({"xdg-mime", "query", "default", type}, deadline);
-    return answer && !answer->empty();
 }
 
 bool hasSlash(std::string_view text)
@@ -452,9 +296,11 @@ std::uint16_t execResultFromErrno(int error)
 }
 
 PosixProcessStarter::PosixProcessStarter(std::chrono::milliseconds lookupTimeout)
-    : m_lookupTimeout(lookupTimeout)
+    : m_lookup(std::make_unique<DefaultApplicationLookup>(lookupTimeout))
 {
 }
+
+PosixProcessStarter::~PosixProcessStarter() = default;
 
 void PosixProcessStarter::winExec(std::string_view commandLine)
 {
@@ -464,7 +310,14 @@ void PosixProcessStarter::winExec(std::string_view commandLine)
     startDetached(words.front(), true, words);
 }
 
-std::uint16_t PosixProcessStarter::shellExecute(std::string_view file, std::string_view params)
+void PosixProcessStarter::shellExecute(std::string_view file, std::string_view params, Done done)
+{
+    if (const auto result = startOrLookUp(file, params, done))
+        done(*result);
+}
+
+std::optional<std::uint16_t> PosixProcessStarter::startOrLookUp(std::string_view file,
+                                                                std::string_view params, Done& done)
 {
     if (file.empty())
         return ExecResultValue::FileNotFound;
@@ -513,21 +366,16 @@ std::uint16_t PosixProcessStarter::shellExecute(std::string_view file, std::stri
     if (!target)
         return ExecResultValue::PathNotFound;
 
-    const auto deadline = Clock::now() + m_lookupTimeout;
-    std::optional<std::string> type;
-    if (folder)
-        type = "inode/directory";
-    else
-        type = queryFileType(*target, deadline);
-    if (!type || !hasDefaultApplication(*type, deadline))
-        return ExecResultValue::NoAssociation;
-
-    // xdg-open takes one name; the parameters are not passed to documents.
-    // Where no desktop runs it runs the viewer in the foreground, so it is
-    // never waited for here.
-    if (startDetached("xdg-open", true, {"xdg-open", *target}) != 0)
-        return ExecResultValue::NoAssociation;
-    return ExecResultValue::Started;
+    m_lookup->find(*target, folder, [target = *target, done = std::move(done)](bool found) {
+        // xdg-open takes one name; the parameters are not passed to
+        // documents. Where no desktop runs it runs the viewer in the
+        // foreground, so it is never waited for here.
+        if (!found || startDetached("xdg-open", true, {"xdg-open", target}) != 0)
+            done(ExecResultValue::NoAssociation);
+        else
+            done(ExecResultValue::Started);
+    });
+    return std::nullopt;
 }
 
 } // namespace loftbar

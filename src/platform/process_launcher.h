@@ -4,9 +4,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string_view>
 
 namespace loftbar {
+
+class DefaultApplicationLookup;
 
 // Starts programs and documents on Linux with posix_spawn, never through a
 // shell: command texts are split into words (splitCommandWords) and handed
@@ -18,18 +22,20 @@ namespace loftbar {
 // that child alone (never waitpid(-1)), so no zombie stays and the caller
 // never waits while the child runs.
 //
-// Documents and folders are opened with `xdg-open <absolute path>` after the
-// default application has been looked up with `xdg-mime query filetype` and
-// `xdg-mime query default` (no answer within the lookup timeout, an empty
-// answer or no xdg-mime: NoAssociation). The parameter text is ignored for
-// documents and folders, since xdg-open takes exactly one name.
+// Documents and folders are opened with `xdg-open <absolute path>` once
+// their default application has been found (DefaultApplicationLookup; none:
+// NoAssociation). That lookup runs while the caller's event loop goes on, and
+// its result follows from there; every other result comes at once. The
+// parameter text is ignored for documents and folders, since xdg-open takes
+// exactly one name.
 class PosixProcessStarter final : public ProcessStarter
 {
 public:
-    // `lookupTimeout` bounds the whole association lookup of a document
-    // (both xdg-mime queries together); a query still running then is
-    // killed with its process group.
+    // `lookupTimeout` bounds the association lookup of a document.
     explicit PosixProcessStarter(std::chrono::milliseconds lookupTimeout = std::chrono::seconds(3));
+    ~PosixProcessStarter() override;
+    PosixProcessStarter(const PosixProcessStarter&) = delete;
+    PosixProcessStarter& operator=(const PosixProcessStarter&) = delete;
 
     // `file` is one name (blanks included, never split). Without a '/' it is
     // searched as an executable in PATH, then in the current directory.
@@ -38,14 +44,18 @@ public:
     // Results: 2 empty name or missing file, 3 missing folder, 5 access
     // denied, 8 out of memory, 11 not executable, 31 no association,
     // 33 started (ExecResultValue).
-    std::uint16_t shellExecute(std::string_view file, std::string_view params) override;
+    void shellExecute(std::string_view file, std::string_view params, Done done) override;
 
     // The first word is the program (searched in PATH when it holds no '/'),
     // the others its arguments. Failures are silent.
     void winExec(std::string_view commandLine) override;
 
 private:
-    std::chrono::milliseconds m_lookupTimeout;
+    // The result, or nullopt when the lookup has taken `done` to call later.
+    std::optional<std::uint16_t> startOrLookUp(std::string_view file, std::string_view params,
+                                               Done& done);
+
+    std::unique_ptr<DefaultApplicationLookup> m_lookup;
 };
 
 // The result value (ExecResultValue) for an errno from stat, access or a

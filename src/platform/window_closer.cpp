@@ -1,13 +1,15 @@
 #include "platform/window_closer.h"
 
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 // Xlib's macros clash with Qt's names, so it comes after every Qt header.
@@ -244,66 +246,93 @@ std::string title(Display* display, Window window, const Atoms& atoms)
 
 } // namespace
 
-WindowCloseOutcome closeOtherWindows(const std::string& display, long ownPid,
-                                     std::chrono::milliseconds wait)
-{
-    if (display.empty())
-        return {true, {}};
-    const std::unique_ptr<Display, DisplayCloser> connection(XOpenDisplay(display.c_str()));
-    if (!connection)
-        return {false, "cannot open X display \"" + display + "\" to ask its windows to close"};
-    Display* const x = connection.get();
-    const Atoms atoms(x);
+namespace {
 
+// One round of asking: the connection and the windows, kept while the
+// windows are watched.
+struct Closing
+{
+    std::unique_ptr<Display, DisplayCloser> connection;
+    std::optional<Atoms> atoms;
     std::vector<Window> others;
     std::vector<Window> asked;
-    {
-        const ErrorTrap trap(x);
-        for (const Window window : clientWindows(x, atoms)) {
-            if (neverAsked(x, window, atoms, ownPid))
-                continue;
-            others.push_back(window);
-            if (takesDeleteWindow(x, window, atoms)) {
-                askToClose(x, window, atoms);
-                asked.push_back(window);
-            }
-        }
-    }
 
-    const auto stillThere = [x, &atoms](const std::vector<Window>& windows) {
+    std::vector<Window> stillThere(const std::vector<Window>& windows) const
+    {
+        Display* const x = connection.get();
         const ErrorTrap trap(x);
-        const std::vector<Window> now = clientWindows(x, atoms);
+        const std::vector<Window> now = clientWindows(x, *atoms);
         std::vector<Window> left;
         for (const Window window : windows) {
             if (std::find(now.begin(), now.end(), window) != now.end())
                 left.push_back(window);
         }
         return left;
-    };
-
-    if (!asked.empty()) {
-        // Polled, since a window's going shows only in the client list (or
-        // the tree), which this connection does not watch for events.
-        QEventLoop loop;
-        QTimer poll;
-        const QDeadlineTimer deadline(wait);
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (deadline.hasExpired() || stillThere(asked).empty())
-                loop.quit();
-        });
-        poll.start(100);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
 
-    const std::vector<Window> stayed = stillThere(others);
-    if (stayed.empty())
-        return {true, {}};
-    std::string reason = std::to_string(stayed.size()) +
-                         (stayed.size() == 1 ? " window" : " windows") + " did not close:";
-    const ErrorTrap trap(x);
-    for (std::size_t i = 0; i < stayed.size(); ++i)
-        reason += (i ? ", \"" : " \"") + title(x, stayed[i], atoms) + "\"";
-    return {false, reason};
+    WindowCloseOutcome outcome() const
+    {
+        const std::vector<Window> stayed = stillThere(others);
+        if (stayed.empty())
+            return {true, false, {}};
+        Display* const x = connection.get();
+        std::string reason = std::to_string(stayed.size()) +
+                             (stayed.size() == 1 ? " window" : " windows") + " did not close:";
+        const ErrorTrap trap(x);
+        for (std::size_t i = 0; i < stayed.size(); ++i)
+            reason += (i ? ", \"" : " \"") + title(x, stayed[i], *atoms) + "\"";
+        return {false, false, reason};
+    }
+};
+
+} // namespace
+
+void closeOtherWindows(const std::string& display, long ownPid, std::chrono::milliseconds wait,
+                       QObject* context, std::function<void(const WindowCloseOutcome&)> done)
+{
+    if (display.empty()) {
+        done({true, false, {}});
+        return;
+    }
+    auto closing = std::make_shared<Closing>();
+    closing->connection.reset(XOpenDisplay(display.c_str()));
+    if (!closing->connection) {
+        done({false, true, "the X display \"" + display + "\" cannot be opened"});
+        return;
+    }
+    Display* const x = closing->connection.get();
+    closing->atoms.emplace(x);
+    {
+        const ErrorTrap trap(x);
+        for (const Window window : clientWindows(x, *closing->atoms)) {
+            if (neverAsked(x, window, *closing->atoms, ownPid))
+                continue;
+            closing->others.push_back(window);
+            if (takesDeleteWindow(x, window, *closing->atoms)) {
+                askToClose(x, window, *closing->atoms);
+                closing->asked.push_back(window);
+            }
+        }
+    }
+    if (closing->asked.empty()) {
+        done(closing->outcome());
+        return;
+    }
+
+    // Polled, since a window's going shows only in the client list (or the
+    // tree), which this connection does not watch for events. The timer
+    // holds the round; it goes with `context`.
+    auto* poll = new QTimer(context);
+    const QDeadlineTimer deadline(wait);
+    QObject::connect(poll, &QTimer::timeout, poll,
+                     [poll, closing, deadline, done = std::move(done)] {
+                         if (!deadline.hasExpired() && !closing->stillThere(closing->asked).empty())
+                             return;
+                         poll->stop();
+                         poll->deleteLater();
+                         done(closing->outcome());
+                     });
+    poll->start(100);
 }
 
 } // namespace loftbar

@@ -5,6 +5,7 @@
 #include "core/session_control.h"
 #include "ui/fonts.h"
 #include "ui/prompts.h"
+#include "ui/session_request.h"
 #include "ui/window_class.h"
 
 #include <QCursor>
@@ -15,7 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <iostream>
+#include <cstdint>
 #include <utility>
 
 namespace loftbar {
@@ -200,12 +201,17 @@ bool Tbigf::Edit1KeyPress(const QKeyEvent& key)
 
 void Tbigf::brunClick()
 {
+    // Refused while an earlier start waits for its result.
+    if (m_launcher.busy())
+        return;
     const CommandSplit split = splitRunLine(m_edit1->text().toStdString());
     m_launcher.ExecParams = split.params;
     m_launcher.ExecFileName = split.program;
-    // A failure has been shown by now; the line stays for the user to correct.
-    if (m_launcher.ExecuteFile() >= 32)
-        hide();
+    // A failure has been shown by then; the line stays for the user to correct.
+    m_launcher.ExecuteFile([this](std::uint16_t result) {
+        if (result >= 32)
+            hide();
+    });
 }
 
 void Tbigf::bbrowseClick()
@@ -238,10 +244,7 @@ void Tbigf::brestClick()
     hide();
     if (!askLoftbar(QStringLiteral("Want you restart Windows sesion?")))
         return;
-    const SessionOutcome outcome = m_session.request(SessionRequest::Restart);
-    // Another program said no; the session goes on as it was.
-    if (!outcome.accepted)
-        std::cerr << "loftbar: restart refused: " << outcome.reason << '\n';
+    startSessionRequest(m_session, SessionRequest::Restart);
 }
 
 void Tbigf::showCompanion(QWidget* window)

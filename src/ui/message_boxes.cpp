@@ -28,6 +28,15 @@ void showOneInstanceMessage()
     box.exec();
 }
 
+void showSessionFailure(const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Loftbar"), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("sessionErrorBox"));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 void QtExecuteErrorBox::showExecuteError(std::string_view text)
 {
     QMessageBox box(QMessageBox::Warning, fromUtf8(ExecuteErrorCaption), fromUtf8(text),

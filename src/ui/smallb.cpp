@@ -9,6 +9,7 @@
 #include "ui/help_window.h"
 #include "ui/panel.h"
 #include "ui/prompts.h"
+#include "ui/session_request.h"
 #include "ui/window_class.h"
 
 #include <QAction>
@@ -18,7 +19,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
-#include <cstdio>
 
 namespace loftbar {
 
@@ -256,9 +256,7 @@ void Tsmalf::askEndSession(QWidget* owner)
 
 void Tsmalf::requestSession(SessionRequest what)
 {
-    const SessionOutcome outcome = m_actions.session.request(what);
-    if (!outcome.accepted)
-        std::fprintf(stderr, "loftbar: session request refused: %s\n", outcome.reason.c_str());
+    startSessionRequest(m_actions.session, what);
 }
 
 void Tsmalf::Help1Click()

@@ -85,10 +85,11 @@ TEST(FixedTools, ConfiguredThenFoundOnPathThenTheOldName)
 class RecordingSession : public SessionControl
 {
 public:
-    SessionOutcome request(SessionRequest what) override
+    bool request(SessionRequest what, SessionReport report) override
     {
         requests.push_back(what);
-        return {false, "refused by test"};
+        report.finished({SessionResult::Refused, "refused by test"});
+        return true;
     }
     std::vector<SessionRequest> requests;
 };
@@ -101,15 +102,31 @@ TEST(ConfiguredSession, CommandsReplaceTheDesktopsWay)
     RecordingSession desktop;
     ConfiguredSession session(settings, starter, desktop);
 
-    const auto reboot = session.request(SessionRequest::Reboot);
-    EXPECT_TRUE(reboot.accepted);
+    std::vector<SessionOutcome> outcomes;
+    const auto report = [&] {
+        return SessionReport{{}, [&](const SessionOutcome& o) { outcomes.push_back(o); }};
+    };
+    EXPECT_TRUE(session.request(SessionRequest::Reboot, report()));
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].result, SessionResult::Accepted);
     EXPECT_EQ(starter.directStarts, std::vector<std::string>{"systemctl reboot"});
     EXPECT_TRUE(desktop.requests.empty());
 
-    const auto logout = session.request(SessionRequest::Logout);
-    EXPECT_FALSE(logout.accepted);
-    EXPECT_EQ(logout.reason, "refused by test");
+    EXPECT_TRUE(session.request(SessionRequest::Logout, report()));
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[1].result, SessionResult::Refused);
+    EXPECT_EQ(outcomes[1].reason, "refused by test");
     EXPECT_EQ(desktop.requests, std::vector<SessionRequest>{SessionRequest::Logout});
+}
+
+TEST(SessionFailureText, SaysWhatCouldNotBeDoneAndWhy)
+{
+    EXPECT_EQ(sessionFailureText(SessionRequest::Logout, "XDG_SESSION_ID is not set"),
+              "Loftbar could not end the session: XDG_SESSION_ID is not set.");
+    EXPECT_EQ(sessionFailureText(SessionRequest::Restart, "there is no session bus."),
+              "Loftbar could not restart the session: there is no session bus.");
+    EXPECT_EQ(sessionFailureText(SessionRequest::Reboot, ""),
+              "Loftbar could not restart the computer.");
 }
 
 } // namespace

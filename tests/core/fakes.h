@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace loftbar::testing_support {
 
-// Records every start and answers shell starts with a chosen result.
+// Records every start and answers shell starts with a chosen result, at
+// once or, with `holdResults`, when the test calls answer().
 class RecordingStarter : public ProcessStarter
 {
 public:
@@ -20,14 +22,26 @@ public:
         bool operator==(const ShellCall&) const = default;
     };
 
-    std::uint16_t shellExecute(std::string_view file, std::string_view params) override
+    void shellExecute(std::string_view file, std::string_view params, Done done) override
     {
         shellCalls.push_back({std::string(file), std::string(params)});
-        return result;
+        if (holdResults)
+            held.push_back(std::move(done));
+        else
+            done(result);
+    }
+    // Hands `value` to the oldest start still waiting for its result.
+    void answer(std::uint16_t value)
+    {
+        Done done = std::move(held.front());
+        held.erase(held.begin());
+        done(value);
     }
     void winExec(std::string_view commandLine) override { directStarts.emplace_back(commandLine); }
 
     std::uint16_t result = ExecResultValue::Started;
+    bool holdResults = false;
+    std::vector<Done> held;
     std::vector<ShellCall> shellCalls;
     std::vector<std::string> directStarts;
 };

@@ -67,7 +67,9 @@ TEST(ExecuteFile, ReportsFailuresOnly)
         RecordingErrorBox box;
         Launcher launcher(starter, box);
         launcher.ExecFileName = "prog";
-        EXPECT_EQ(launcher.ExecuteFile(), c.result);
+        std::vector<std::uint16_t> reported;
+        EXPECT_TRUE(launcher.ExecuteFile([&](std::uint16_t r) { reported.push_back(r); }));
+        EXPECT_EQ(reported, std::vector<std::uint16_t>{c.result});
         EXPECT_EQ(launcher.ExecResult, c.result);
         if (c.shown) {
             EXPECT_EQ(box.shown, std::vector<std::string>{c.shown}) << c.result;
@@ -75,6 +77,47 @@ TEST(ExecuteFile, ReportsFailuresOnly)
             EXPECT_TRUE(box.shown.empty()) << c.result;
         }
     }
+}
+
+TEST(ExecuteFile, AStartThatWaitsRefusesTheNextAndReportsInOrder)
+{
+    RecordingStarter starter;
+    starter.holdResults = true;
+    std::vector<std::string> events;
+    struct Box : ExecuteErrorBox
+    {
+        std::vector<std::string>& events;
+        explicit Box(std::vector<std::string>& e) : events(e) {}
+        void showExecuteError(std::string_view text) override
+        {
+            events.push_back("box: " + std::string(text));
+        }
+    } box(events);
+    Launcher launcher(starter, box);
+    const auto then = [&](std::uint16_t r) { events.push_back("then " + std::to_string(r)); };
+
+    launcher.ExecFileName = "notes.txt";
+    EXPECT_TRUE(launcher.ExecuteFile(then));
+    EXPECT_TRUE(launcher.busy());
+    // Refused while the first waits: nothing started, the buffers kept.
+    launcher.ExecFileName = "other.txt";
+    EXPECT_FALSE(launcher.ExecuteFile(then));
+    launcher.RunCommandLine("calc.exe x");
+    EXPECT_EQ(launcher.ExecFileName, "other.txt");
+    EXPECT_EQ(starter.shellCalls.size(), 1u);
+    EXPECT_TRUE(events.empty());
+
+    starter.answer(ExecResultValue::NoAssociation);
+    EXPECT_EQ(events, (std::vector<std::string>{"box: No application is associated with the file.",
+                                                "then 31"}));
+    EXPECT_EQ(launcher.ExecResult, ExecResultValue::NoAssociation);
+    EXPECT_FALSE(launcher.busy());
+
+    // Free again once reported.
+    EXPECT_TRUE(launcher.ExecuteFile(then));
+    starter.answer(ExecResultValue::Started);
+    EXPECT_EQ(events.back(), "then 33");
+    EXPECT_EQ(starter.shellCalls.size(), 2u);
 }
 
 TEST(ExecuteFile, EveryFailureValueHasAText)

@@ -12,8 +12,10 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
+#include <QEventLoop>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimer>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -40,6 +42,35 @@ const QString logindName = QStringLiteral("org.freedesktop.login1");
 const QString logindPath = QStringLiteral("/org/freedesktop/login1");
 const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/c7");
 const QString mockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
+
+// What a request reported: its outcome, and each start and end of a wait for
+// windows, from the event loop, which runs meanwhile.
+struct Reported
+{
+    std::optional<SessionOutcome> outcome;
+    std::vector<bool> waits;
+};
+
+Reported waitFor(DBusSessionControl& control, SessionRequest what)
+{
+    Reported reported;
+    QEventLoop loop;
+    QTimer::singleShot(waitLimitMs, &loop, &QEventLoop::quit);
+    const bool started =
+        control.request(what, {[&](bool waiting) { reported.waits.push_back(waiting); },
+                               [&](const SessionOutcome& outcome) {
+                                   reported.outcome = outcome;
+                                   loop.quit();
+                               }});
+    EXPECT_TRUE(started);
+    if (started && !reported.outcome)
+        loop.exec();
+    if (!reported.outcome) {
+        ADD_FAILURE() << "the request never finished";
+        reported.outcome = SessionOutcome{SessionResult::Failed, "never finished"};
+    }
+    return reported;
+}
 
 bool contains(const std::string& text, const std::string& part)
 {
@@ -258,10 +289,16 @@ protected:
         ASSERT_EQ(logind.mockCall(logindPath, QStringLiteral("ClearCalls")), "");
     }
 
-    DBusSessionControl control(long ownPid = 0) const
+    SessionOutcome request(SessionRequest what, long ownPid = 0) const
     {
-        return DBusSessionControl(sessionBus.connection(), systemBus.connection(),
-                                  {10s, 2s, ownPid});
+        return requestReported(what, ownPid).outcome.value();
+    }
+
+    Reported requestReported(SessionRequest what, long ownPid = 0) const
+    {
+        DBusSessionControl control(sessionBus.connection(), systemBus.connection(),
+                                   {10s, 2s, ownPid});
+        return waitFor(control, what);
     }
 
     std::string logindCalls() const { return logind.calls(logindPath); }
@@ -352,9 +389,9 @@ TEST_P(DesktopTest, AsksTheSessionManagerAndNotLogind)
     for (const Service& service : row.services)
         services.push_back(startService(sessionBus, service));
 
-    const SessionOutcome outcome = control().request(row.request);
+    const SessionOutcome outcome = request(row.request);
 
-    EXPECT_TRUE(outcome.accepted) << outcome.reason;
+    EXPECT_EQ(outcome.result, SessionResult::Accepted) << outcome.reason;
     EXPECT_EQ(outcome.reason, "");
     const QString called = QString::fromLatin1(row.services.back().path);
     EXPECT_EQ(services.back()->callsAfterSome(called), row.expectedCalls);
@@ -391,9 +428,9 @@ TEST_F(SessionControlTest, AnErrorFromTheSessionManagerChangesNothing)
                            "name='org.gnome.SessionManager.Error.LockedDown')")),
         "");
 
-    const SessionOutcome outcome = control().request(SessionRequest::Logout);
+    const SessionOutcome outcome = request(SessionRequest::Logout);
 
-    EXPECT_FALSE(outcome.accepted);
+    EXPECT_EQ(outcome.result, SessionResult::Failed) << outcome.reason;
     EXPECT_TRUE(contains(outcome.reason, "Logout has been locked down")) << outcome.reason;
     EXPECT_TRUE(contains(outcome.reason, "org.gnome.SessionManager.Error.LockedDown"))
         << outcome.reason;
@@ -407,9 +444,9 @@ class EndSessionTest : public SessionControlTest, public testing::WithParamInter
 
 TEST_P(EndSessionTest, WithoutSessionManagerLogindEndsTheSession)
 {
-    const SessionOutcome outcome = control().request(GetParam());
+    const SessionOutcome outcome = request(GetParam());
 
-    EXPECT_TRUE(outcome.accepted) << outcome.reason;
+    EXPECT_EQ(outcome.result, SessionResult::Accepted) << outcome.reason;
     EXPECT_EQ(logindCalls(), "GetSession(s c7)");
     EXPECT_EQ(sessionCalls(), "Terminate()");
 }
@@ -420,22 +457,72 @@ INSTANTIATE_TEST_SUITE_P(LogoutAndRestart, EndSessionTest,
                              return p.param == SessionRequest::Logout ? "Logout" : "Restart";
                          });
 
-TEST_F(SessionControlTest, WithoutSessionIdNothingHappens)
+TEST_F(SessionControlTest, WithoutAKnownSessionItFails)
 {
-    const ScopedEnvironment noId("XDG_SESSION_ID", std::nullopt);
+    struct Case
+    {
+        std::optional<std::string> id;
+        const char* reason;
+        const char* logindCalls;
+    };
+    const Case cases[] = {
+        {std::nullopt, "XDG_SESSION_ID is not set", ""},
+        // The mock hands out a path for any id; the session is not there.
+        {"c99", "org.freedesktop.login1 answered Terminate with an error", "GetSession(s c99)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const ScopedEnvironment id("XDG_SESSION_ID", c.id);
+        ASSERT_EQ(logind.mockCall(logindPath, QStringLiteral("ClearCalls")), "");
 
-    const SessionOutcome outcome = control().request(SessionRequest::Logout);
+        const SessionOutcome outcome = request(SessionRequest::Logout);
 
-    EXPECT_FALSE(outcome.accepted);
-    EXPECT_TRUE(contains(outcome.reason, "XDG_SESSION_ID")) << outcome.reason;
-    EXPECT_EQ(logindCalls(), "");
-    EXPECT_EQ(sessionCalls(), "");
+        EXPECT_EQ(outcome.result, SessionResult::Failed) << outcome.reason;
+        EXPECT_TRUE(contains(outcome.reason, c.reason)) << outcome.reason;
+        EXPECT_EQ(logindCalls(), c.logindCalls);
+        EXPECT_EQ(sessionCalls(), "");
+    }
+}
+
+TEST_F(SessionControlTest, ALateAnswerLeavesTheCallerLiveAndASecondRequestIsRefused)
+{
+    const auto manager = startService(sessionBus, {gnome.name, gnome.path, gnome.interface, {}});
+    ASSERT_EQ(manager->addMethod(QString::fromLatin1(gnome.path),
+                                 QString::fromLatin1(gnome.interface), QStringLiteral("Logout"),
+                                 QStringLiteral("u"), {},
+                                 QStringLiteral("import time; time.sleep(1.5)")),
+              "");
+    DBusSessionControl control(sessionBus.connection(), systemBus.connection(), {10s, 2s, 0});
+    std::optional<SessionOutcome> outcome;
+    bool secondReported = false;
+    int ticks = 0;
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] { ++ticks; });
+    tick.start(50);
+    QTimer::singleShot(waitLimitMs, &loop, &QEventLoop::quit);
+
+    EXPECT_TRUE(control.request(SessionRequest::Logout, {{}, [&](const SessionOutcome& o) {
+                                                             outcome = o;
+                                                             loop.quit();
+                                                         }}));
+    EXPECT_FALSE(outcome) << "the request waited for the answer";
+    EXPECT_FALSE(control.request(SessionRequest::Reboot,
+                                 {{}, [&](const SessionOutcome&) { secondReported = true; }}));
+    if (!outcome)
+        loop.exec();
+
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->result, SessionResult::Accepted) << outcome->reason;
+    EXPECT_GE(ticks, 5) << "the event loop did not run while the answer was awaited";
+    EXPECT_FALSE(secondReported);
+    EXPECT_EQ(manager->calls(QString::fromLatin1(gnome.path)), "Logout(u 1)");
 }
 
 struct RebootCase
 {
     const char* canReboot;
-    bool goesAhead;
+    bool goesAhead; // else it fails, to be shown, before any window is asked
 };
 
 void PrintTo(const RebootCase& row, std::ostream* out)
@@ -455,9 +542,10 @@ TEST_P(RebootTest, WithoutSessionManagerLogindRebootsWhenItMay)
                                QStringLiteral("ret = '%1'").arg(QLatin1String(row.canReboot))),
               "");
 
-    const SessionOutcome outcome = control().request(SessionRequest::Reboot);
+    const SessionOutcome outcome = request(SessionRequest::Reboot);
 
-    EXPECT_EQ(outcome.accepted, row.goesAhead) << outcome.reason;
+    EXPECT_EQ(outcome.result, row.goesAhead ? SessionResult::Accepted : SessionResult::Failed)
+        << outcome.reason;
     if (row.goesAhead) {
         EXPECT_EQ(logindCalls(), "CanReboot(); Reboot(b true)");
     } else {
@@ -477,16 +565,16 @@ TEST_F(SessionControlTest, WithoutBusesNothingHappens)
     const QDBusConnection nowhere = QDBusConnection::connectToBus(
         QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("nowhere"));
 
-    const SessionOutcome noBus =
-        DBusSessionControl(nowhere, nowhere).request(SessionRequest::Logout);
-    EXPECT_FALSE(noBus.accepted);
-    EXPECT_TRUE(contains(noBus.reason, "no session bus")) << noBus.reason;
+    DBusSessionControl neither(nowhere, nowhere);
+    const SessionOutcome noBus = *waitFor(neither, SessionRequest::Logout).outcome;
+    EXPECT_EQ(noBus.result, SessionResult::Failed);
+    EXPECT_TRUE(contains(noBus.reason, "there is no session bus")) << noBus.reason;
 
     // No session manager on the session bus, and no logind to fall back to.
-    const SessionOutcome noSystemBus =
-        DBusSessionControl(sessionBus.connection(), nowhere).request(SessionRequest::Reboot);
-    EXPECT_FALSE(noSystemBus.accepted);
-    EXPECT_TRUE(contains(noSystemBus.reason, "no system bus")) << noSystemBus.reason;
+    DBusSessionControl sessionOnly(sessionBus.connection(), nowhere);
+    const SessionOutcome noSystemBus = *waitFor(sessionOnly, SessionRequest::Reboot).outcome;
+    EXPECT_EQ(noSystemBus.result, SessionResult::Failed);
+    EXPECT_TRUE(contains(noSystemBus.reason, "there is no system bus")) << noSystemBus.reason;
 
     QDBusConnection::disconnectFromBus(QStringLiteral("nowhere"));
 }
@@ -495,10 +583,11 @@ TEST_F(SessionControlTest, ADisplayThatCannotBeOpenedStopsEverything)
 {
     display.set(":9999");
 
-    const SessionOutcome outcome = control().request(SessionRequest::Logout);
+    const SessionOutcome outcome = request(SessionRequest::Logout);
 
-    EXPECT_FALSE(outcome.accepted);
-    EXPECT_TRUE(contains(outcome.reason, "cannot open X display \":9999\"")) << outcome.reason;
+    EXPECT_EQ(outcome.result, SessionResult::Failed) << outcome.reason;
+    EXPECT_TRUE(contains(outcome.reason, "the X display \":9999\" cannot be opened"))
+        << outcome.reason;
     EXPECT_EQ(sessionCalls(), "");
 }
 
@@ -523,33 +612,34 @@ struct WindowsCase
 {
     const char* name;
     std::vector<Window> windows;
-    bool accepted;
+    SessionResult result;
     const char* reason;
 };
 
 const WindowsCase windowsCases[] = {
-    {"NoOtherWindow", {}, true, ""},
+    {"NoOtherWindow", {}, SessionResult::Accepted, ""},
     {"AllClose",
      {{"close", "Editor", Window::Other, true}, {"close", "Viewer", Window::Other, true}},
-     true,
+     SessionResult::Accepted,
      ""},
+    // A window that stays is a refusal, which the bar does not report.
     {"OneRefuses",
      {{"close", "Editor", Window::Other, true}, {"refuse", "Stubborn", Window::Other, true}},
-     false,
+     SessionResult::Refused,
      "1 window did not close: \"Stubborn\""},
     {"OneCannotBeAsked",
      {{"close", "Editor", Window::Other, true}, {"deaf", "Deaf", Window::Other, false}},
-     false,
+     SessionResult::Refused,
      "1 window did not close: \"Deaf\""},
     {"TwoStay",
      {{"refuse", "Stubborn", Window::Other, true}, {"deaf", "Deaf", Window::Other, false}},
-     false,
+     SessionResult::Refused,
      "2 windows did not close:"},
     {"OwnWindowIsNotAsked",
      {{"close", "Editor", Window::Other, true}, {"refuse", "Bar", Window::Own, false}},
-     true,
+     SessionResult::Accepted,
      ""},
-    {"PanelIsNotAsked", {{"refuse", "Panel", Window::Dock, false}}, true, ""},
+    {"PanelIsNotAsked", {{"refuse", "Panel", Window::Dock, false}}, SessionResult::Accepted, ""},
 };
 
 void PrintTo(const WindowsCase& row, std::ostream* out)
@@ -643,11 +733,14 @@ TEST_P(WindowsTest, AsksEveryOtherWindowAndEndsTheSessionOnlyWhenAllWent)
         ASSERT_NO_FATAL_FAILURE(killWindowManager());
     }
 
-    const SessionOutcome outcome = control(ownPid).request(SessionRequest::Logout);
+    const Reported reported = requestReported(SessionRequest::Logout, ownPid);
+    const SessionOutcome& outcome = *reported.outcome;
 
-    EXPECT_EQ(outcome.accepted, row.accepted) << outcome.reason;
+    EXPECT_EQ(outcome.result, row.result) << outcome.reason;
+    // Input is held off while the windows have their chance to close.
+    EXPECT_EQ(reported.waits, (std::vector<bool>{true, false}));
     EXPECT_TRUE(contains(outcome.reason, row.reason)) << outcome.reason;
-    EXPECT_EQ(sessionCalls(), row.accepted ? "Terminate()" : "");
+    EXPECT_EQ(sessionCalls(), row.result == SessionResult::Accepted ? "Terminate()" : "");
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const Window& window = row.windows[i];
         if (window.asked && std::string_view(window.mode) == "close") {

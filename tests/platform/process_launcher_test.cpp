@@ -10,6 +10,9 @@
 #include "support/temp_folder.h"
 #include "support/wait.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -44,6 +47,22 @@ using testing_support::readFile;
 using testing_support::ScopedEnvironment;
 using testing_support::TempFolder;
 using testing_support::waitUntil;
+
+// A start's result, from the event loop where a document's application is
+// looked up; 0xffff when none came.
+std::uint16_t execute(PosixProcessStarter& starter, std::string_view file, std::string_view params)
+{
+    std::optional<std::uint16_t> result;
+    QEventLoop loop;
+    QTimer::singleShot(testing_support::defaultTimeout, &loop, &QEventLoop::quit);
+    starter.shellExecute(file, params, [&](std::uint16_t value) {
+        result = value;
+        loop.quit();
+    });
+    if (!result)
+        loop.exec();
+    return result.value_or(0xffff);
+}
 
 void writeText(const fs::path& file, const std::string& text, fs::perms perms)
 {
@@ -320,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartWay{
             "ShellExecute",
             [](PosixProcessStarter& starter, const std::string& program, const std::string& tail) {
-                EXPECT_EQ(starter.shellExecute(program, tail), ExecResultValue::Started);
+                EXPECT_EQ(execute(starter, program, tail), ExecResultValue::Started);
             }}),
     testing_support::CaseName());
 
@@ -346,8 +365,7 @@ TEST_F(ProcessLauncherTest, ShellExecuteDoesNotSplitTheFileName)
     const auto out = dir() / "blank-name.out";
     const auto program = recorder("folder with blanks/my program", out);
 
-    EXPECT_EQ(starter.shellExecute(program.string(), "\"first arg\" second"),
-              ExecResultValue::Started);
+    EXPECT_EQ(execute(starter, program.string(), "\"first arg\" second"), ExecResultValue::Started);
 
     const auto record = parseRecord(waitForFile(out));
     ASSERT_TRUE(record);
@@ -370,7 +388,7 @@ TEST_F(ProcessLauncherTest, WinExecAndShellExecuteSearchPath)
     EXPECT_EQ(record->args, (std::vector<std::string>{"a b", "c"}));
 
     fs::remove(out);
-    EXPECT_EQ(starter.shellExecute("loftbar-path-probe", "x \"y z\""), ExecResultValue::Started);
+    EXPECT_EQ(execute(starter, "loftbar-path-probe", "x \"y z\""), ExecResultValue::Started);
     record = parseRecord(waitForFile(out));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->args, (std::vector<std::string>{"x", "y z"}));
@@ -388,12 +406,12 @@ TEST_F(ProcessLauncherTest, ShellExecutePrefersPathThenTheCurrentFolder)
     ScopedEnvironment path("PATH", bin.string());
     ScopedCwd cwd(work);
 
-    EXPECT_EQ(starter.shellExecute("loftbar-both", "p"), ExecResultValue::Started);
+    EXPECT_EQ(execute(starter, "loftbar-both", "p"), ExecResultValue::Started);
     auto record = parseRecord(waitForFile(fromPath));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->args, (std::vector<std::string>{"p"}));
 
-    EXPECT_EQ(starter.shellExecute("loftbar-cwd-only", "q r"), ExecResultValue::Started);
+    EXPECT_EQ(execute(starter, "loftbar-cwd-only", "q r"), ExecResultValue::Started);
     record = parseRecord(waitForFile(fromCwd));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->args, (std::vector<std::string>{"q", "r"}));
@@ -444,7 +462,7 @@ TEST_F(ProcessLauncherTest, ShellExecuteResultValues)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("file: \"" + c.file + "\"");
-        EXPECT_EQ(starter.shellExecute(c.file, "some params"), c.expected);
+        EXPECT_EQ(execute(starter, c.file, "some params"), c.expected);
     }
     EXPECT_FALSE(fs::exists(dir() / "shell-fallback-ran"));
 }
@@ -500,24 +518,28 @@ TEST_F(ProcessLauncherTest, ShellExecuteReportsAccessDeniedForFilesTheUserMayNot
     writeText(open / "owner-only", "#!/bin/sh\nexit 0\n", fs::perms::owner_all);
 
     if (::geteuid() != 0) {
-        EXPECT_EQ(starter.shellExecute((open / "locked.txt").string(), ""),
+        EXPECT_EQ(execute(starter, (open / "locked.txt").string(), ""),
                   ExecResultValue::AccessDenied);
         fs::permissions(open / "owner-only", fs::perms::others_exec, fs::perm_options::replace);
-        EXPECT_EQ(starter.shellExecute((open / "owner-only").string(), ""),
+        EXPECT_EQ(execute(starter, (open / "owner-only").string(), ""),
                   ExecResultValue::AccessDenied);
         return;
     }
 
     // Root may read and run everything: ask as nobody, in a child process
     // whose current folder is `open` (the temp folder itself is private).
-    const auto document =
-        runAsNobody(open, [] { return PosixProcessStarter().shellExecute("./locked.txt", ""); });
+    const auto document = runAsNobody(open, [] {
+        PosixProcessStarter asNobody;
+        return execute(asNobody, "./locked.txt", "");
+    });
     if (!document)
         GTEST_SKIP() << "cannot drop root privileges here";
     EXPECT_EQ(*document, ExecResultValue::AccessDenied);
 
-    const auto program =
-        runAsNobody(open, [] { return PosixProcessStarter().shellExecute("./owner-only", ""); });
+    const auto program = runAsNobody(open, [] {
+        PosixProcessStarter asNobody;
+        return execute(asNobody, "./owner-only", "");
+    });
     ASSERT_TRUE(program);
     EXPECT_EQ(*program, ExecResultValue::AccessDenied);
 }
@@ -642,7 +664,7 @@ TEST_F(ProcessLauncherTest, ChildHasNullStreamsNoInheritedDescriptorsOwnSessionD
     {
         const InheritanceProbe::StandardStreams streams(probe.fd());
         starter.winExec(viaWinExec.string());
-        result = starter.shellExecute(viaShellExecute.string(), "");
+        result = execute(starter, viaShellExecute.string(), "");
     }
     EXPECT_EQ(result, ExecResultValue::Started);
 
@@ -684,7 +706,7 @@ TEST_F(ProcessLauncherTest, ChildThatEndsLeavesNoZombie)
     const auto viaWinExec = recorder("quick-w.sh", dir() / "quick-w.out");
     const auto viaShellExecute = recorder("quick-s.sh", dir() / "quick-s.out");
     starter.winExec(viaWinExec.string());
-    EXPECT_EQ(starter.shellExecute(viaShellExecute.string(), ""), ExecResultValue::Started);
+    EXPECT_EQ(execute(starter, viaShellExecute.string(), ""), ExecResultValue::Started);
 
     for (const auto& out : {dir() / "quick-w.out", dir() / "quick-s.out"}) {
         const auto record = parseRecord(waitForFile(out));
@@ -703,7 +725,7 @@ TEST_F(ProcessLauncherTest, ARunningChildDoesNotBlockTheCaller)
 
     starter.winExec(viaWinExec.string());
     // Back here while the first child sleeps: start a second one.
-    EXPECT_EQ(starter.shellExecute(viaShellExecute.string(), ""), ExecResultValue::Started);
+    EXPECT_EQ(execute(starter, viaShellExecute.string(), ""), ExecResultValue::Started);
 
     std::vector<pid_t> pids;
     for (const auto& out : {dir() / "long-w.out", dir() / "long-s.out"}) {
@@ -737,6 +759,9 @@ public:
                                    root / "system-config", root / "home", root / "runtime"})
             fs::create_directories(folder);
         fs::permissions(root / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+        // The system's MIME database tells a file's type; no application of
+        // the system's is seen.
+        fs::create_directory_symlink("/usr/share/mime", root / "system-data" / "mime");
         set("XDG_DATA_HOME", m_data.string());
         set("XDG_CONFIG_HOME", m_config.string());
         set("XDG_DATA_DIRS", (root / "system-data").string());
@@ -808,8 +833,8 @@ private:
 
 TEST_F(DocumentTest, DocumentWithoutAssociationGivesNoAssociation)
 {
-    EXPECT_EQ(starter.shellExecute(at("notes.txt"), ""), ExecResultValue::NoAssociation);
-    EXPECT_EQ(starter.shellExecute(at("a folder"), ""), ExecResultValue::NoAssociation);
+    EXPECT_EQ(execute(starter, at("notes.txt"), ""), ExecResultValue::NoAssociation);
+    EXPECT_EQ(execute(starter, at("a folder"), ""), ExecResultValue::NoAssociation);
 }
 
 TEST_F(DocumentTest, WithoutXdgMimeThereIsNoAssociation)
@@ -817,7 +842,7 @@ TEST_F(DocumentTest, WithoutXdgMimeThereIsNoAssociation)
     sandbox().associate(recorder("viewer.sh", dir() / "viewer.out"), {"text/plain"});
     ScopedEnvironment path("PATH", folder("empty-bin").string());
 
-    EXPECT_EQ(starter.shellExecute(at("notes.txt"), ""), ExecResultValue::NoAssociation);
+    EXPECT_EQ(execute(starter, at("notes.txt"), ""), ExecResultValue::NoAssociation);
 }
 
 TEST_F(DocumentTest, DocumentOpensInItsDefaultApplication)
@@ -845,7 +870,7 @@ TEST_F(DocumentTest, DocumentOpensInItsDefaultApplication)
     for (const auto& c : cases) {
         SCOPED_TRACE("file: " + c.file + ", params: " + c.params);
         fs::remove(out);
-        EXPECT_EQ(starter.shellExecute(c.file, c.params), ExecResultValue::Started);
+        EXPECT_EQ(execute(starter, c.file, c.params), ExecResultValue::Started);
         const auto record = parseRecord(waitForFile(out));
         ASSERT_TRUE(record) << "the viewer did not run";
         EXPECT_EQ(record->args, std::vector<std::string>{c.expected});
@@ -859,7 +884,7 @@ TEST_F(DocumentTest, AViewerThatKeepsRunningDoesNotBlockTheCaller)
     const auto out = dir() / "viewer.out";
     sandbox().associate(recorder("viewer.sh", out, "exec /bin/sleep 30\n"), {"text/plain"});
 
-    EXPECT_EQ(starter.shellExecute(at("notes.txt"), ""), ExecResultValue::Started);
+    EXPECT_EQ(execute(starter, at("notes.txt"), ""), ExecResultValue::Started);
 
     const auto record = parseRecord(waitForFile(out));
     ASSERT_TRUE(record);
@@ -879,24 +904,41 @@ TEST_F(DocumentTest, AViewerThatKeepsRunningDoesNotBlockTheCaller)
     EXPECT_TRUE(waitUntil([&] { return processGone(session); }));
 }
 
-TEST_F(DocumentTest, ALookupThatHangsIsKilledAtTheTimeout)
+TEST_F(DocumentTest, ALookupThatHangsIsKilledAtTheTimeoutWhileTheCallerGoesOn)
 {
     sandbox().associate(recorder("viewer.sh", dir() / "viewer.out"), {"text/plain"});
     const auto bin = folder("fake-bin");
     // A fake xdg-mime that records its pid and hangs with a child of its own.
     recorder("fake-bin/xdg-mime", dir() / "xdg-mime.out",
-             "/bin/sleep 30 &\necho $! > '" + at("sleeper.pid") + "'\nwait\necho text/plain\n");
+             "/bin/sleep 30 &\necho $! > '" + at("sleeper.pid") + "'\nwait\necho viewer.desktop\n");
     ScopedEnvironment path("PATH", bin.string() + ":" + currentPath());
 
-    PosixProcessStarter quick(3s);
-    EXPECT_EQ(quick.shellExecute(at("notes.txt"), ""), ExecResultValue::NoAssociation);
+    PosixProcessStarter quick(2s);
+    std::optional<std::uint16_t> result;
+    int ticks = 0;
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] { ++ticks; });
+    tick.start(50);
+    QTimer::singleShot(testing_support::defaultTimeout, &loop, &QEventLoop::quit);
+    quick.shellExecute(at("notes.txt"), "", [&](std::uint16_t value) {
+        result = value;
+        loop.quit();
+    });
+    // Back at once; the answer comes from the event loop, which runs meanwhile.
+    EXPECT_FALSE(result);
+    if (!result)
+        loop.exec();
+    EXPECT_EQ(result, ExecResultValue::NoAssociation);
+    EXPECT_GE(ticks, 10) << "the event loop did not run while the lookup hung";
 
-    // The query has been killed when the call returns: what it wrote is all
+    // The query has been killed when the result comes: what it wrote is all
     // it will ever write.
     ASSERT_TRUE(fs::exists(dir() / "xdg-mime.out")) << "the fake query did not start in time";
     const auto record = parseRecord(readFile(dir() / "xdg-mime.out"));
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->args, (std::vector<std::string>{"query", "filetype", at("notes.txt")}));
+    // The file's type comes from the MIME database, not from a query.
+    EXPECT_EQ(record->args, (std::vector<std::string>{"query", "default", "text/plain"}));
     EXPECT_TRUE(processGone(record->pid)) << "the query was not killed and reaped";
     if (fs::exists(dir() / "sleeper.pid")) {
         const auto text = readFile(dir() / "sleeper.pid");
@@ -906,7 +948,16 @@ TEST_F(DocumentTest, ALookupThatHangsIsKilledAtTheTimeout)
                 << "the query's own child was not killed";
         }
     }
+    EXPECT_FALSE(fs::exists(dir() / "viewer.out"));
 }
 
 } // namespace
 } // namespace loftbar
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    // Documents are looked up from the event loop.
+    QCoreApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

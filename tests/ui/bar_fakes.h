@@ -7,6 +7,7 @@
 #include "fakes.h"
 #include "ui/smallb.h"
 
+#include <utility>
 #include <vector>
 
 namespace loftbar {
@@ -38,15 +39,23 @@ public:
     std::string timeText() const override { return "15:04:05"; }
 };
 
+// Records requests and reports `outcome` at once or, with `holdReports`,
+// keeps the report for the test to play.
 class RecordingSession : public SessionControl
 {
 public:
-    SessionOutcome request(SessionRequest what) override
+    bool request(SessionRequest what, SessionReport report) override
     {
         requests.push_back(what);
-        return outcome;
+        if (holdReports)
+            held = std::move(report);
+        else if (report.finished)
+            report.finished(outcome);
+        return true;
     }
-    SessionOutcome outcome{true, {}};
+    SessionOutcome outcome{SessionResult::Accepted, {}};
+    bool holdReports = false;
+    SessionReport held;
     std::vector<SessionRequest> requests;
 };
 

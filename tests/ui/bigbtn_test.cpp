@@ -25,8 +25,12 @@
 using namespace loftbar;
 using loftbar::testing_support::BoxAnswerer;
 using loftbar::testing_support::ModalAnswer;
+using loftbar::testing_support::pressInBox;
+using loftbar::testing_support::readBox;
 using loftbar::testing_support::RecordingStarter;
 using loftbar::testing_support::SeenBox;
+
+Q_DECLARE_METATYPE(loftbar::SessionOutcome)
 
 namespace {
 
@@ -86,6 +90,8 @@ private slots:
 
     void runStartsOnceAndHidesOnSuccess_data();
     void runStartsOnceAndHidesOnSuccess();
+    void aRunThatWaitsRefusesTheNextAndReportsLater_data();
+    void aRunThatWaitsRefusesTheNextAndReportsLater();
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
     void escapeNeverClosesTheDialog_data();
@@ -451,36 +457,102 @@ void RunDialogTest::browseReplacesTheLine()
     QVERIFY(f.dialog.isVisible());
 }
 
+void RunDialogTest::aRunThatWaitsRefusesTheNextAndReportsLater_data()
+{
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("opened") << 33 << "";
+    QTest::newRow("no application") << 31 << "No application is associated with the file.";
+}
+
+void RunDialogTest::aRunThatWaitsRefusesTheNextAndReportsLater()
+{
+    QFETCH(int, result);
+    QFETCH(QString, error);
+
+    RunDialog f;
+    f.starter.holdResults = true;
+    QVERIFY(f.open());
+    QTest::keyClicks(f.edit(), QStringLiteral("notes.txt"));
+    BoxAnswerer answer(QMessageBox::Ok);
+    const SeenBox& seen = answer.seen();
+
+    QTest::keyClick(f.edit(), Qt::Key_Return);
+    // While the document's application is looked up the dialog stays open
+    // and takes input; a second Run is refused, not queued.
+    QVERIFY(f.dialog.isVisible());
+    QTest::keyClick(f.edit(), Qt::Key_Return);
+    QTest::mouseClick(f.button(QStringLiteral("brun")), Qt::LeftButton);
+    QTest::keyClicks(f.edit(), QStringLiteral("x"));
+    QCOMPARE(f.edit()->text(), QStringLiteral("notes.txtx"));
+    QCOMPARE(f.starter.shellCalls.size(), 1u);
+    QCOMPARE(answer.answered(), 0);
+
+    f.starter.answer(static_cast<std::uint16_t>(result));
+    QCOMPARE(answer.answered(), error.isEmpty() ? 0 : 1);
+    if (!error.isEmpty())
+        QCOMPARE(seen.text, error);
+    QCOMPARE(f.dialog.isVisible(), result < 32);
+    QCOMPARE(f.launcher.ExecResult, result);
+    // Free again: the next Run starts.
+    if (f.dialog.isVisible()) {
+        QTest::keyClick(f.edit(), Qt::Key_Return);
+        QCOMPARE(f.starter.shellCalls.size(), 2u);
+    }
+}
+
 void RunDialogTest::restartHidesThenAsks_data()
 {
     QTest::addColumn<QMessageBox::StandardButton>("answer");
-    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<SessionOutcome>("outcome");
     QTest::addColumn<int>("requests");
-    QTest::addColumn<QString>("report");
-    QTest::newRow("No") << QMessageBox::No << true << 0 << "";
-    QTest::newRow("Yes") << QMessageBox::Yes << true << 1 << "";
-    QTest::newRow("Yes, refused") << QMessageBox::Yes << false << 1
-                                  << "loftbar: restart refused: editor has unsaved work\n";
+    QTest::addColumn<QString>("failure"); // the box after the prompt; empty: none
+    const SessionOutcome accepted{SessionResult::Accepted, {}};
+    QTest::newRow("No") << QMessageBox::No << accepted << 0 << "";
+    QTest::newRow("Yes") << QMessageBox::Yes << accepted << 1 << "";
+    QTest::newRow("Yes, refused, silent")
+        << QMessageBox::Yes << SessionOutcome{SessionResult::Refused, "1 window did not close"} << 1
+        << "";
+    QTest::newRow("Yes, failed, shown")
+        << QMessageBox::Yes
+        << SessionOutcome{SessionResult::Failed, "there is no session bus (not connected)"} << 1
+        << "Loftbar could not restart the session: there is no session bus (not connected).";
 }
 
 void RunDialogTest::restartHidesThenAsks()
 {
     QFETCH(QMessageBox::StandardButton, answer);
-    QFETCH(bool, accepted);
+    QFETCH(SessionOutcome, outcome);
     QFETCH(int, requests);
-    QFETCH(QString, report);
+    QFETCH(QString, failure);
 
     RunDialog f;
-    f.session.outcome = {accepted, accepted ? std::string() : "editor has unsaved work"};
+    f.session.outcome = outcome;
     QVERIFY(f.open());
 
     bool runDialogVisible = false;
-    BoxAnswerer prompt(answer, [&](QMessageBox*) { runDialogVisible = f.dialog.isVisible(); });
-    const SeenBox& seen = prompt.seen();
+    SeenBox seen;
+    SeenBox failureBox;
+    ModalAnswer<QMessageBox> prompt([&](QMessageBox* box) {
+        if (!seen.shown) {
+            seen = readBox(*box);
+            runDialogVisible = f.dialog.isVisible();
+            pressInBox(*box, answer);
+        } else {
+            failureBox = readBox(*box);
+            pressInBox(*box, QMessageBox::Ok);
+        }
+    });
     CaptureStderr err;
     QTest::mouseClick(f.button(QStringLiteral("brest")), Qt::LeftButton);
 
-    QCOMPARE(prompt.answered(), 1);
+    QCOMPARE(prompt.answered(), failure.isEmpty() ? 1 : 2);
+    if (!failure.isEmpty()) {
+        QCOMPARE(failureBox.title, QStringLiteral("Loftbar"));
+        QCOMPARE(failureBox.text, failure);
+        QCOMPARE(failureBox.icon, QMessageBox::Critical);
+        QCOMPARE(failureBox.buttons, QMessageBox::Ok);
+    }
     QVERIFY(!runDialogVisible);
     QCOMPARE(seen.title, QStringLiteral("Loftbar"));
     QCOMPARE(seen.text, QStringLiteral("Want you restart Windows sesion?"));
@@ -492,7 +564,7 @@ void RunDialogTest::restartHidesThenAsks()
     QCOMPARE(static_cast<int>(f.session.requests.size()), requests);
     if (requests > 0)
         QCOMPARE(f.session.requests[0], SessionRequest::Restart);
-    QCOMPARE(err.text(), report);
+    QCOMPARE(err.text(), QString());
     QVERIFY(f.dialog.isHidden());
 }
 

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
@@ -87,6 +88,7 @@ private slots:
     void sessionPrompts_data();
     void sessionPrompts();
     void closeRequestIsRefused();
+    void inputWhileWindowsAreAskedToCloseIsDropped();
     void doubleClickArmsMovingAndHidesTheDialog();
     void helpShowsItsContentsOrNamesTheMissingFile();
     // Last: once exit() has run, every later nested event loop returns at once.
@@ -362,6 +364,50 @@ void SmallbTest::closeRequestIsRefused()
         QVERIFY(f.bar.isVisible());
     }
     QCOMPARE(f.session.requests, std::vector<SessionRequest>{SessionRequest::Logout});
+}
+
+void SmallbTest::inputWhileWindowsAreAskedToCloseIsDropped()
+{
+    BarFixture f;
+    f.session.holdReports = true;
+    f.showActive();
+    const auto prompt = answerNextBox(QMessageBox::Yes);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(prompt->shown);
+    QCOMPARE(f.session.requests, std::vector<SessionRequest>{SessionRequest::Logout});
+    QVERIFY(!QGuiApplication::overrideCursor());
+    f.showActive();
+
+    f.session.held.waitingForWindows(true);
+    QVERIFY(QGuiApplication::overrideCursor());
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    // Each would do something once the wait is over, were it kept.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(&f.bar, Qt::Key_F3);
+    QTest::mouseClick(f.panel("bpanel"), Qt::LeftButton, {}, QPoint(5, 5));
+    f.session.held.waitingForWindows(false);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    bool boxShown = false;
+    QTimer boxWatch;
+    QObject::connect(&boxWatch, &QTimer::timeout, &boxWatch, [&boxShown] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxShown = true;
+            box->accept();
+        }
+    });
+    boxWatch.start(10);
+    // A window stayed: silent. A box would have shown before this returns.
+    f.session.held.finished({SessionResult::Refused, "1 window did not close: \"Editor\""});
+    QVERIFY(!boxShown);
+
+    QCoreApplication::processEvents();
+    QVERIFY(!f.menu()->isVisible());
+    QVERIFY(!f.runDialog.isVisible());
+    QVERIFY(f.starter.shellCalls.empty());
+    // The sentinel: a key after the wait works.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(f.runDialog.isVisible());
 }
 
 void SmallbTest::exitEndsTheLoopWithoutSessionPrompt()
