@@ -148,20 +148,82 @@ TEST_F(Session, RebootAsksLogindToReboot)
     EXPECT_TRUE(logged(logindLog(), "Reboot True")) << readFile(logindLog());
 }
 
-TEST_F(Session, RefusalLeavesTheBarRunning)
+TEST_F(Session, AnErrorIsShownInABoxAndTheBarRunsOn)
 {
-    startSessionManager("raise dbus.exceptions.DBusException('not now', "
-                        "name='org.gnome.SessionManager.Refused')");
+    startSessionManager("raise dbus.exceptions.DBusException('Logout has been locked down', "
+                        "name='org.gnome.SessionManager.Error.LockedDown')");
     auto& loftbar = showBar();
     clickSessionPanel();
     answer(true);
     EXPECT_TRUE(logged(managerLog(), "Logout 1"));
-    EXPECT_TRUE(waitUntil([&] {
-        return readFile(loftbar.stderrPath()).find("not now") != std::string::npos;
-    })) << readFile(loftbar.stderrPath());
+    const auto box = x().waitForWindow(promptQuery);
+    ASSERT_TRUE(box) << "no box for the failure";
+    screenshot("session-failure", x().windowInfo(*box)->geometry.adjusted(-10, -30, 10, 10));
+    ASSERT_TRUE(x().activate(*box));
+    x().pressKey("Return");
+    EXPECT_TRUE(waitUntil([&] { return x().windows(promptQuery).empty(); }));
     EXPECT_TRUE(loftbar.running());
     EXPECT_FALSE(x().windows(barQuery).empty());
     EXPECT_EQ(readFile(logindLog()).find("Terminate"), std::string::npos);
+}
+
+TEST_F(Session, TheBarTakesInputWhileTheSessionManagerAnswersLate)
+{
+    const auto answered = artifactDir() / "answered";
+    startSessionManager("import time; time.sleep(4); open('" + answered.string() +
+                        "', 'w').close()");
+    showBar();
+    clickSessionPanel();
+    answer(true);
+    ASSERT_TRUE(logged(managerLog(), "Logout 1"));
+    // The manager still sleeps: a click on the status panel opens the run
+    // dialog now, not once the answer has come.
+    x().click(QPoint(100 + 40, 200 + 8));
+    EXPECT_TRUE(x().waitForWindow(runDialogQuery));
+    EXPECT_FALSE(std::filesystem::exists(answered)) << "the dialog came only after the answer";
+    EXPECT_TRUE(waitForFile(answered));
+}
+
+// Qt's pop-up menus: override-redirect windows of the bar's process.
+bool menuShows(XConnection& x, pid_t pid)
+{
+    for (const WindowId id : x.windows({.pid = pid})) {
+        const auto info = x.windowInfo(id);
+        if (info && info->overrideRedirect && info->mapState == MapState::Viewable &&
+            info->geometry.height() > 17)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(Session, InputWhileWindowsAreAskedToCloseIsDropped)
+{
+    auto& stubborn = launch({SESSION_TEST_WINDOW, "refuse", "Stubborn"});
+    ASSERT_TRUE(x().waitForWindow({.title = std::string("Stubborn")}));
+    auto& loftbar = showBar();
+    x().pressKey("ctrl+Return");
+    answer(true);
+    ASSERT_TRUE(waitUntil([&] {
+        return readFile(stubborn.stdoutPath()).find("asked") != std::string::npos;
+    })) << "the window was not asked to close";
+
+    // The bar waits up to 5 s for the window to go. Enter now would open
+    // the run dialog, at once or once the wait is over, were it not dropped.
+    const auto bar = x().waitForWindow(barQuery);
+    ASSERT_TRUE(bar && x().activate(*bar));
+    x().pressKey("Return");
+    // The sentinel: right clicks on the status panel are dropped until the
+    // wait is over; the first one after it opens the user menu.
+    const auto menuOpens = [&] {
+        x().click(QPoint(100 + 40, 200 + 8), 3);
+        return waitUntil([&] { return menuShows(x(), static_cast<pid_t>(loftbar.pid())); }, 1s);
+    };
+    EXPECT_TRUE(waitUntil(menuOpens, 15s));
+    EXPECT_TRUE(x().windows(runDialogQuery).empty()) << "the Enter of the wait was kept";
+    // A window stayed: the session goes on, silently.
+    EXPECT_EQ(readFile(logindLog()).find("Terminate"), std::string::npos);
+    EXPECT_TRUE(x().windows(promptQuery).empty());
+    EXPECT_TRUE(loftbar.running());
 }
 
 } // namespace
