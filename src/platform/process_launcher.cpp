@@ -233,7 +233,7 @@ std::optional<std::string> findInPath(const std::string& name)
             end = path.size();
         std::string folder = path.substr(begin, end - begin);
         if (folder.empty())
-            folder = "."; // an empty entry is the current directory
+            folder.assign(1, '.'); // an empty entry is the current directory
         std::string candidate = folder + "/" + name;
         struct stat info;
         if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
