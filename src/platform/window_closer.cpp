@@ -244,10 +244,6 @@ std::string title(Display* display, Window window, const Atoms& atoms)
     return id;
 }
 
-} // namespace
-
-namespace {
-
 // One round of asking: the connection and the windows, kept while the
 // windows are watched.
 struct Closing
