@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 using namespace loftbar::e2e;
 using namespace std::chrono_literals;
@@ -154,9 +155,20 @@ TEST_F(Session, AnErrorIsShownInABoxAndTheBarRunsOn)
                         "name='org.gnome.SessionManager.Error.LockedDown')");
     auto& loftbar = showBar();
     clickSessionPanel();
-    answer(true);
+    // The box has the prompt's caption and may follow it at once.
+    const auto prompt = x().waitForWindow(promptQuery);
+    ASSERT_TRUE(prompt && x().activate(*prompt));
+    x().pressKey("alt+y");
     EXPECT_TRUE(logged(managerLog(), "Logout 1"));
-    const auto box = x().waitForWindow(promptQuery);
+    std::optional<WindowId> box;
+    EXPECT_TRUE(waitUntil([&] {
+        for (const WindowId id : x().windows(promptQuery)) {
+            if (id != *prompt && x().windowInfo(id) &&
+                x().windowInfo(id)->mapState == MapState::Viewable)
+                box = id;
+        }
+        return box.has_value();
+    }));
     ASSERT_TRUE(box) << "no box for the failure";
     screenshot("session-failure", x().windowInfo(*box)->geometry.adjusted(-10, -30, 10, 10));
     ASSERT_TRUE(x().activate(*box));
