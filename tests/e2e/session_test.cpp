@@ -179,7 +179,7 @@ TEST_F(Session, AnErrorIsShownInABoxAndTheBarRunsOn)
     EXPECT_EQ(readFile(logindLog()).find("Terminate"), std::string::npos);
 }
 
-TEST_F(Session, TheBarTakesInputWhileTheSessionManagerAnswersLate)
+TEST_F(Session, TheBarTicksAndTakesInputWhileTheSessionManagerAnswersLate)
 {
     const auto answered = artifactDir() / "answered";
     startSessionManager("import time; time.sleep(4); open('" + answered.string() +
@@ -188,8 +188,12 @@ TEST_F(Session, TheBarTakesInputWhileTheSessionManagerAnswersLate)
     clickSessionPanel();
     answer(true);
     ASSERT_TRUE(logged(managerLog(), "Logout 1"));
-    // The manager still sleeps: a click on the status panel opens the run
-    // dialog now, not once the answer has come.
+    // The manager still sleeps. The status panel goes on ticking (time and
+    // memory take turns each second)...
+    const QRect statusPanel(100, 200, 80, 17);
+    const QImage before = x().grab(statusPanel);
+    EXPECT_TRUE(waitUntil([&] { return x().grab(statusPanel) != before; }, 3s));
+    // ...and a click on it opens the run dialog now, not once the answer has come.
     x().click(QPoint(100 + 40, 200 + 8));
     EXPECT_TRUE(x().waitForWindow(runDialogQuery));
     EXPECT_FALSE(std::filesystem::exists(answered)) << "the dialog came only after the answer";
