@@ -1,5 +1,7 @@
 #include "ui/application.h"
 
+#include "ui/held_keys.h"
+
 #include <QMessageBox>
 #include <QPalette>
 #include <QToolTip>
@@ -11,6 +13,7 @@ LoftbarApplication::LoftbarApplication(int& argc, char** argv) : QApplication(ar
 {
     // Not applicationDisplayName: Qt would append it to every window title.
     setApplicationName(QStringLiteral("loftbar"));
+    installEventFilter(new HeldKeys(this));
 }
 
 LoftbarApplication* loftbarApp()

@@ -97,6 +97,7 @@ Tbigf::Tbigf(Launcher& launcher, SessionControl& session, WindowIdentity* identi
 
     // After Edit1, so it lies on top where the two share a column of pixels.
     auto* bbrowse = button("bbrowse", QStringLiteral("&+"), {280, 35, 24, 24});
+    bbrowse->setAccessibleName(QStringLiteral("Browse\u2026"));
 
     // Enter in the edit line reaches the dialog, which presses brun; Edit1's
     // returnPressed stays unconnected so that one Enter starts one command.

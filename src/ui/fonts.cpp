@@ -1,6 +1,8 @@
 #include "ui/fonts.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <algorithm>
 
 namespace loftbar {
 
@@ -39,6 +41,24 @@ QFont systemFont(int pixelSize)
     font.setPixelSize(pixelSize);
     font.setBold(true);
     return font;
+}
+
+QFont fittingFont(const QFont& font, const QString& text, int width)
+{
+    const int natural = QFontMetrics(font).horizontalAdvance(text);
+    if (natural <= width || natural <= 0)
+        return font;
+    // Condensed faces and Qt's own stretching both narrow in proportion;
+    // rounding and hinting may still need a step or two.
+    const int room = width - 2;
+    QFont narrow(font);
+    int stretch = std::max<int>(QFont::UltraCondensed, 100 * room / natural);
+    for (;; --stretch) {
+        narrow.setStretch(stretch);
+        if (stretch <= QFont::UltraCondensed ||
+            QFontMetrics(narrow).horizontalAdvance(text) <= room)
+            return narrow;
+    }
 }
 
 } // namespace loftbar

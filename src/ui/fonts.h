@@ -13,4 +13,9 @@ void registerFontSubstitutions();
 QFont msSansSerif(int pixelSize, bool bold = false);
 QFont systemFont(int pixelSize);
 
+// `font` itself where `text` fits in `width` pixels; else the same face
+// condensed until it fits with a pixel to spare on either side, down to half
+// its width.
+QFont fittingFont(const QFont& font, const QString& text, int width);
+
 } // namespace loftbar

@@ -4,17 +4,24 @@
 
 namespace loftbar {
 
-// A raised, coloured panel with a centred caption. As a label it gives
-// screen readers its caption as name and its hint as description.
+// A raised, coloured panel with a centred caption, drawn condensed where it
+// would not fit otherwise. Screen readers meet it as a button with a press
+// action, named by its accessible name; its hint, and its caption where that
+// is a read-out, are its description, so a changing read-out is there to read
+// but never announced.
 // Its mouse signals come in the order the bar's logic expects: on the second
 // press of a double-click, doubleClicked then pressed, and the release after
-// it brings released without clicked.
+// it brings released without clicked. Entering the panel counts as a move.
 class Panel : public QLabel
 {
     Q_OBJECT
 
 public:
     Panel(const QString& name, const QColor& colour, QWidget* parent);
+
+    // The caption is a read-out that screen readers find in the description.
+    void setCaptionIsReadOut(bool readOut) { m_captionIsReadOut = readOut; }
+    QString accessibleDescriptionText() const;
 
 signals:
     void clicked();
@@ -25,6 +32,8 @@ signals:
     void released();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -32,6 +41,7 @@ protected:
 
 private:
     bool m_releaseEndsDoubleClick = false;
+    bool m_captionIsReadOut = false;
 };
 
 } // namespace loftbar

@@ -58,16 +58,20 @@ Tsmalf::Tsmalf(TBarSettings& settings, SystemInfo& system, const Clock& clock, B
     // The panel's own border, inside the bevel.
     m_bpanel->setMargin(1);
     m_bpanel->setToolTip(QStringLiteral("click to enter, right click to popup menu"));
+    m_bpanel->setAccessibleName(QStringLiteral("Status"));
+    m_bpanel->setCaptionIsReadOut(true);
 
     m_cdpan->setGeometry(80, 0, 15, 17);
     m_cdpan->setText(QStringLiteral(">"));
     m_cdpan->setToolTip(QStringLiteral("play CD [p]"));
+    m_cdpan->setAccessibleName(QStringLiteral("CD"));
 
     m_spanel->setGeometry(95, 0, 15, 17);
     m_spanel->setText(QStringLiteral("\u00A9"));
     m_spanel->setFont(msSansSerif(13, true));
     m_spanel->setToolTip(QStringLiteral("click to close windows [Ctrl Enter], [space] popup "
                                         "menu, [Enter] run dialog, [<-] CD menu"));
+    m_spanel->setAccessibleName(QStringLiteral("Session"));
 
     m_bpanel->setFocusPolicy(Qt::TabFocus);
     m_spanel->setFocusPolicy(Qt::TabFocus);
@@ -127,6 +131,8 @@ void Tsmalf::createMenus()
 {
     m_pmenu1->setObjectName(QStringLiteral("pmenu1"));
     m_pmenu1->setToolTipsVisible(true);
+    // Qt would drop a separator at the top or next to another one.
+    m_pmenu1->setSeparatorsCollapsible(false);
     for (int k = 1; k <= 16; ++k) {
         auto* entry = m_pmenu1->addAction(QStringLiteral("m%1").arg(k));
         entry->setObjectName(QStringLiteral("m%1").arg(k) + QLatin1Char('1'));
@@ -211,6 +217,7 @@ void Tsmalf::closeEvent(QCloseEvent* event)
 
 void Tsmalf::keyPressEvent(QKeyEvent* event)
 {
+    // A held key is one press: its repeats never reach here (HeldKeys).
     char32_t character = 0;
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         character = event->modifiers().testFlag(Qt::ControlModifier) ? 10 : 13;

@@ -96,6 +96,32 @@ TEST_F(Bar, ClickOpensTheRunDialogWhichStartsATypedCommand)
     EXPECT_TRUE(waitUntil([&] { return x().windows(runDialogQuery).empty(); }));
 }
 
+TEST_F(Bar, HeldEnterStartsTheLineOnce)
+{
+    // Each run of `count` adds a line to the log; `done` ends it.
+    const auto log = programDir() / "runs.log";
+    std::filesystem::create_directories(programDir());
+    for (const char* name : {"count", "done"}) {
+        writeFile(programDir() / name,
+                  std::string("#!/bin/sh\necho ") + name + " >> '" + log.string() + "'\n");
+        std::filesystem::permissions(programDir() / name, std::filesystem::perms::owner_all);
+    }
+    const QRect bar = showBar("");
+    x().click(bar.topLeft() + QPoint(20, 8));
+    ASSERT_TRUE(runDialog());
+    x().typeText("count");
+    // Well past the 250 ms the bar sets before keys repeat, 30 a second.
+    x().holdKey("Return", 700ms);
+
+    // A second command afterwards: its line comes after every start of the first.
+    x().click(bar.topLeft() + QPoint(20, 8));
+    ASSERT_TRUE(runDialog());
+    x().pressKey("Escape");
+    x().typeText("done\n");
+    EXPECT_TRUE(waitUntil([&] { return readFile(log).find("done") != std::string::npos; }));
+    EXPECT_EQ(readFile(log), "count\ndone\n");
+}
+
 TEST_F(Bar, MissingProgramIsReportedAndTheDialogKeepsItsText)
 {
     const QRect bar = showBar("");

@@ -94,6 +94,9 @@ private slots:
     void aRunThatWaitsRefusesTheNextAndReportsLater();
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
+    void typingRepeatsInTheLine_data();
+    void typingRepeatsInTheLine();
+    void heldEnterStartsOnceAndAnswersNoBox();
     void escapeNeverClosesTheDialog_data();
     void escapeNeverClosesTheDialog();
     void hidingKeepsTheLine_data();
@@ -148,7 +151,7 @@ void RunDialogTest::controlsFollowTheLayout_data()
     QTest::newRow("Edit1") << "Edit1" << QRect(5, 35, 276, 24) << ""
                            << "Command line" << 0;
     QTest::newRow("bbrowse") << "bbrowse" << QRect(280, 35, 24, 24) << "&+"
-                             << "+" << 3;
+                             << QStringLiteral("Browse\u2026") << 3;
 }
 
 void RunDialogTest::controlsFollowTheLayout()
@@ -321,6 +324,65 @@ void RunDialogTest::enterPressesTheFocusedButton()
     QTest::keyClick(button, Qt::Key_Return);
     QCOMPARE(static_cast<int>(f.starter.shellCalls.size()), starts);
     QCOMPARE(f.dialog.isVisible(), visible);
+}
+
+void RunDialogTest::typingRepeatsInTheLine_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("lineAfter");
+    QTest::newRow("a letter") << int(Qt::Key_A) << "a"
+                              << "xtermaaa";
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << ""
+                               << "xt";
+    QTest::newRow("Left, then a letter") << int(Qt::Key_Left) << ""
+                                         << "xt|erm";
+}
+
+void RunDialogTest::typingRepeatsInTheLine()
+{
+    QFETCH(int, key);
+    QFETCH(QString, text);
+    QFETCH(QString, lineAfter);
+    RunDialog f;
+    QVERIFY(f.open());
+    QTest::keyClicks(f.edit(), QStringLiteral("xterm"));
+    // One press and two repeats of a held key.
+    for (const bool repeat : {false, true, true})
+        QTest::simulateEvent(f.edit(), true, key, {}, text, repeat);
+    QTest::simulateEvent(f.edit(), false, key, {}, text, false);
+    if (key == Qt::Key_Left)
+        QTest::keyClicks(f.edit(), QStringLiteral("|"));
+    QCOMPARE(f.edit()->text(), lineAfter);
+    QVERIFY(f.starter.shellCalls.empty());
+}
+
+void RunDialogTest::heldEnterStartsOnceAndAnswersNoBox()
+{
+    RunDialog f;
+    f.starter.result = 2;
+    QVERIFY(f.open());
+    QTest::keyClicks(f.edit(), QStringLiteral("nothere"));
+    const auto enter = [](QWidget* target, bool repeat) {
+        QTest::simulateEvent(target, true, Qt::Key_Return, {}, QStringLiteral("\r"), repeat);
+    };
+
+    // The box that reports each failure is held at first, then answered.
+    QList<bool> boxOutlivedTheRepeat;
+    ModalAnswer<QMessageBox> answer([&](QMessageBox* box) {
+        enter(QApplication::focusWidget(), true);
+        boxOutlivedTheRepeat << box->isVisible();
+        box->button(QMessageBox::Ok)->click();
+    });
+    enter(f.edit(), false);
+    QTRY_COMPARE(answer.answered(), 1);
+    for (int repeat = 0; repeat < 3; ++repeat)
+        enter(f.edit(), true);
+    // Pressed again, Enter runs the line again.
+    enter(f.edit(), false);
+    QTRY_COMPARE(answer.answered(), 2);
+    QCOMPARE(f.starter.shellCalls.size(), 2u);
+    QCOMPARE(boxOutlivedTheRepeat, (QList<bool>{true, true}));
 }
 
 void RunDialogTest::escapeNeverClosesTheDialog_data()

@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QDir>
+#include <QEnterEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -57,14 +58,27 @@ struct BarFixture
     Tsmalf bar{settings, with.system, with.clock, with.barActions(), nullptr};
 };
 
-QStringList visibleCaptions(QMenu* menu)
+// What the menu draws: Qt keeps a separator it collapsed visible, but gives it
+// no place.
+QStringList drawnCaptions(QMenu* menu)
 {
     QStringList captions;
     for (QAction* a : menu->actions()) {
-        if (a->isVisible())
+        if (a->isVisible() && !menu->actionGeometry(a).isEmpty())
             captions << (a->isSeparator() ? QStringLiteral("---") : a->text());
     }
     return captions;
+}
+
+// The pixels of a widget dark enough to be its text, within `area`.
+QRect inkIn(const QImage& image, const QRect& area)
+{
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
 }
 
 } // namespace
@@ -76,7 +90,14 @@ class SmallbTest : public QObject
 private slots:
     void panels_data();
     void panels();
-    void readOutsReachScreenReaders();
+    void panelsAreButtonsForScreenReaders_data();
+    void panelsAreButtonsForScreenReaders();
+    void readOutsChangeWithoutAnnouncement();
+    void pressActionClicksThePanel();
+    void enteringAPanelShowsItsReadOut_data();
+    void enteringAPanelShowsItsReadOut();
+    void readOutsShowWholeInThePanel_data();
+    void readOutsShowWholeInThePanel();
     void userMenu_data();
     void userMenu();
     void userEntryStartsItsCommand();
@@ -85,6 +106,8 @@ private slots:
     void shortcutsRunTheirEntries();
     void spaceOpensTheMenuBelowTheBar();
     void enterShowsTheRunDialogEvenInMoveMode();
+    void heldKeyIsOnePress_data();
+    void heldKeyIsOnePress();
     void sessionPrompts_data();
     void sessionPrompts();
     void closeRequestIsRefused();
@@ -139,23 +162,159 @@ void SmallbTest::panels()
     QCOMPARE(QColor(image.pixel(2, 2)), colour);
 }
 
-void SmallbTest::readOutsReachScreenReaders()
+void SmallbTest::panelsAreButtonsForScreenReaders_data()
+{
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("bpanel") << "bpanel"
+                            << "Status"
+                            << "QUILMARK, click to enter, right click to popup menu";
+    QTest::newRow("cdpan") << "cdpan"
+                           << "CD"
+                           << "play CD [p]";
+    QTest::newRow("spanel") << "spanel"
+                            << "Session"
+                            << "click to close windows [Ctrl Enter], [space] popup menu, "
+                               "[Enter] run dialog, [<-] CD menu";
+}
+
+void SmallbTest::panelsAreButtonsForScreenReaders()
+{
+    QFETCH(QString, panel);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    BarFixture f;
+    QAccessibleInterface* accessible =
+        QAccessible::queryAccessibleInterface(f.panel(panel.toLatin1().constData()));
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::Button);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+    QCOMPARE(accessible->text(QAccessible::Description), description);
+    QVERIFY(accessible->actionInterface());
+    QVERIFY(accessible->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::pressAction()));
+}
+
+namespace {
+QObject* announcedFor = nullptr;
+QList<QAccessible::Event> announced;
+} // namespace
+
+void SmallbTest::readOutsChangeWithoutAnnouncement()
 {
     BarFixture f;
     f.showActive();
     QLabel* bpanel = f.panel("bpanel");
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(bpanel);
-    QVERIFY(accessible);
-    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("QUILMARK"));
-    QCOMPARE(accessible->text(QAccessible::Description), bpanel->toolTip());
+    announcedFor = bpanel;
+    announced.clear();
+    QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+        if (event->object() == announcedFor)
+            announced << event->type();
+    });
 
     // Hovering the session panel shows free memory at once, also as the title.
     QTest::mouseMove(f.panel("spanel"), QPoint(5, 5));
     QTRY_COMPARE(bpanel->text(), QStringLiteral("4095 kB"));
-    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("4095 kB"));
     QCOMPARE(loftbarApp()->title(), QStringLiteral("4095 kB free"));
     QTest::mouseMove(bpanel, QPoint(5, 5));
     QTRY_COMPARE(bpanel->text(), QStringLiteral("12/22/26"));
+    QAccessible::installUpdateHandler(nullptr);
+
+    // The read-out is there to read, under a name that stays.
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Status"));
+    QCOMPARE(accessible->text(QAccessible::Description),
+             QStringLiteral("12/22/26, click to enter, right click to popup menu"));
+    QVERIFY2(!announced.contains(QAccessible::NameChanged), "the name changed");
+    QVERIFY2(!announced.contains(QAccessible::DescriptionChanged), "the description changed");
+}
+
+void SmallbTest::pressActionClicksThePanel()
+{
+    BarFixture f;
+    f.showActive();
+    const auto press = [&f](const char* panel) {
+        QAccessible::queryAccessibleInterface(f.panel(panel))
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
+    };
+    press("bpanel");
+    QTRY_VERIFY(f.runDialog.isVisible());
+
+    const auto seen = answerNextBox(QMessageBox::No);
+    press("spanel");
+    QTRY_VERIFY(seen->shown);
+    QCOMPARE(seen->text, QStringLiteral("Want you close Windows sesion?"));
+}
+
+void SmallbTest::enteringAPanelShowsItsReadOut_data()
+{
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<QString>("readOut");
+    QTest::newRow("bpanel: the date") << "bpanel"
+                                      << "12/22/26";
+    QTest::newRow("cdpan: free pages") << "cdpan"
+                                       << "1234 RAM";
+    QTest::newRow("spanel: free memory") << "spanel"
+                                         << "4095 kB";
+}
+
+void SmallbTest::enteringAPanelShowsItsReadOut()
+{
+    QFETCH(QString, panel);
+    QFETCH(QString, readOut);
+    BarFixture f;
+    f.showActive();
+    QLabel* target = f.panel(panel.toLatin1().constData());
+    // One pointer event brings the pointer in, and no move follows.
+    const QPointF at(5, 5);
+    QEnterEvent enter(at, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &enter);
+    QCOMPARE(f.panel("bpanel")->text(), readOut);
+}
+
+void SmallbTest::readOutsShowWholeInThePanel_data()
+{
+    QTest::addColumn<QString>("readOut");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("23 GB free") << "24108212 kB" << false;
+    QTest::newRow("5.7 million free pages") << "5690860 RAM" << false;
+    QTest::newRow("12-hour time") << "04:13:50 AM" << false;
+    QTest::newRow("24-hour time fits") << "15:04:05" << true;
+}
+
+void SmallbTest::readOutsShowWholeInThePanel()
+{
+    QFETCH(QString, readOut);
+    QFETCH(bool, fits);
+    BarFixture f;
+    f.showActive();
+    QLabel* bpanel = f.panel("bpanel");
+    bpanel->setText(readOut);
+    const QImage image = bpanel->grab().toImage();
+
+    // Inside the bevel and the panel's own border, clear of where a cut text
+    // ends, with as much room on either side.
+    const QRect inside(3, 2, 74, 13);
+    const QRect ink = inkIn(image, QRect(1, 1, 78, 15));
+    QVERIFY(!ink.isEmpty());
+    QVERIFY2(inside.contains(ink),
+             qPrintable(QStringLiteral("text from x %1 to %2").arg(ink.left()).arg(ink.right())));
+    QVERIFY2(qAbs((ink.left() - inside.left()) - (inside.right() - ink.right())) <= 2,
+             qPrintable(QStringLiteral("text from x %1 to %2").arg(ink.left()).arg(ink.right())));
+
+    // A text that fits is drawn as Qt's own label draws it.
+    QLabel plain(readOut);
+    plain.setFrameStyle(bpanel->frameStyle());
+    plain.setLineWidth(bpanel->lineWidth());
+    plain.setMargin(bpanel->margin());
+    plain.setAlignment(bpanel->alignment());
+    plain.setFont(bpanel->font());
+    plain.setPalette(bpanel->palette());
+    plain.setAutoFillBackground(true);
+    plain.resize(bpanel->size());
+    QCOMPARE(plain.grab().toImage() == image, fits);
 }
 
 void SmallbTest::userMenu_data()
@@ -179,6 +338,11 @@ void SmallbTest::userMenu_data()
                                          QStringLiteral("---"),  QStringLiteral("Special")};
     QTest::newRow("none") << QString()
                           << QStringList{QStringLiteral("---"), QStringLiteral("Special")};
+    QTest::newRow("a line first and next to another")
+        << QStringLiteral("[Usermenu]\ncommand1=a\ncaption1=-\ncommand2=b\ncaption2=Two\n"
+                          "command16=c\ncaption16=-\n")
+        << QStringList{QStringLiteral("---"), QStringLiteral("Two"), QStringLiteral("---"),
+                       QStringLiteral("---"), QStringLiteral("Special")};
 }
 
 void SmallbTest::userMenu()
@@ -193,7 +357,7 @@ void SmallbTest::userMenu()
     }
     BarFixture f(LoadSettings(path.toStdString()));
     QFile::remove(path);
-    QCOMPARE(visibleCaptions(f.menu()), captions);
+    QCOMPARE(drawnCaptions(f.menu()), captions);
     QVERIFY(!f.action("N1")->isEnabled());
 }
 
@@ -295,6 +459,92 @@ void SmallbTest::enterShowsTheRunDialogEvenInMoveMode()
     QVERIFY(!f.runDialog.isVisible());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QVERIFY(f.runDialog.isVisible());
+}
+
+void SmallbTest::heldKeyIsOnePress_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("effect");
+    QTest::newRow("Enter, run dialog") << int(Qt::Key_Return) << int(Qt::NoModifier) << "\r"
+                                       << "run dialog";
+    QTest::newRow("space, user menu") << int(Qt::Key_Space) << int(Qt::NoModifier) << " "
+                                      << "menu";
+    QTest::newRow("Ctrl+Enter, session prompt")
+        << int(Qt::Key_Return) << int(Qt::ControlModifier) << "\n"
+        << "box";
+    QTest::newRow("F2, font preview") << int(Qt::Key_F2) << int(Qt::NoModifier) << ""
+                                      << "fonts";
+    QTest::newRow("F3, settings program") << int(Qt::Key_F3) << int(Qt::NoModifier) << ""
+                                          << "start";
+    QTest::newRow("Shift+Ctrl+F1, exit prompt")
+        << int(Qt::Key_F1) << int(Qt::ShiftModifier | Qt::ControlModifier) << ""
+        << "box";
+}
+
+void SmallbTest::heldKeyIsOnePress()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(QString, effect);
+    BarFixture f;
+    f.showActive();
+
+    int boxes = 0;
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, &answerer, [&boxes] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ++boxes;
+            box->button(QMessageBox::No)->click();
+        }
+    });
+    answerer.start(10);
+
+    // How often the key did its thing since last asked; undoes it, so that
+    // another press could do it again.
+    std::size_t starts = 0;
+    int boxesSeen = 0;
+    const auto happened = [&]() -> int {
+        int count = 0;
+        if (effect == QLatin1String("run dialog")) {
+            count = f.runDialog.isVisible();
+            f.runDialog.hide();
+        } else if (effect == QLatin1String("menu")) {
+            count = f.menu()->isVisible();
+            f.menu()->hide();
+        } else if (effect == QLatin1String("fonts")) {
+            count = f.fontPreview.isVisible();
+            f.fontPreview.hide();
+        } else if (effect == QLatin1String("start")) {
+            count = static_cast<int>(f.starter.shellCalls.size() - starts);
+            starts = f.starter.shellCalls.size();
+        } else {
+            count = boxes - boxesSeen;
+            boxesSeen = boxes;
+        }
+        f.showActive();
+        return count;
+    };
+    const auto send = [&](bool press, bool repeat) {
+        QTest::simulateEvent(QApplication::focusWidget(), press, key,
+                             Qt::KeyboardModifiers(modifiers), text, repeat);
+    };
+
+    QList<int> effects;
+    send(true, false);
+    effects << happened();
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        send(true, true);
+        effects << happened();
+    }
+    send(false, false);
+    // Pressed again, the key works again.
+    send(true, false);
+    effects << happened();
+    send(false, false);
+    QCOMPARE(effects, (QList<int>{1, 0, 0, 0, 1}));
 }
 
 void SmallbTest::sessionPrompts_data()
@@ -474,6 +724,12 @@ void SmallbTest::helpShowsItsContentsOrNamesTheMissingFile()
     auto* browser = help->findChild<QTextBrowser*>(QStringLiteral("helpBrowser"));
     QCOMPARE(browser->source().fragment(), QStringLiteral("contents"));
     QVERIFY(browser->toPlainText().contains(QLatin1String("Want you close Windows sesion?")));
+
+    // Escape closes it, as it closes other help viewers.
+    QApplication::setActiveWindow(help);
+    QVERIFY(QTest::qWaitForWindowActive(help));
+    QTest::keyClick(browser, Qt::Key_Escape);
+    QVERIFY(!help->isVisible());
 }
 
 int main(int argc, char** argv)

@@ -28,7 +28,8 @@
 //                     netWmIconName, netWmState, hasState("_NET_WM_STATE_ABOVE"), pid
 //   activate(id), activeWindow(): openbox has no click-to-focus here, so that
 //                     clicks reach windows exactly as sent; focus windows this way
-//   movePointer, buttonDown/Up, click, doubleClick, typeText("text"), pressKey("ctrl+Return")
+//   movePointer, buttonDown/Up, click, doubleClick, typeText("text"), pressKey("ctrl+Return"),
+//                     holdKey("Return", 600ms) (the server repeats it meanwhile)
 //   grab(area) -> QImage, pixel(point) -> QColor, keyboardRepeat() -> delayMs, rate()
 //
 // Waiting and files (common.h, shared with every test level in tests/support):

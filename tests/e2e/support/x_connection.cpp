@@ -5,6 +5,7 @@
 #include <cctype>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 // Xlib's macros (None, Bool, Status, ...) break Qt headers, so it comes last.
 #include <X11/XKBlib.h>
@@ -207,7 +208,8 @@ struct XConnection::Impl
     }
 
     // Presses `sym` with `modifiers` held, releasing them in reverse order.
-    void tap(KeySym sym, std::vector<KeySym> modifiers)
+    void tap(KeySym sym, std::vector<KeySym> modifiers,
+             std::chrono::milliseconds hold = std::chrono::milliseconds(0))
     {
         bool shift = false;
         const KeyCode code = keycode(sym, shift);
@@ -221,6 +223,10 @@ struct XConnection::Impl
             key(held.back(), true);
         }
         key(code, true);
+        if (hold.count() > 0) {
+            // The server repeats the key meanwhile, as for a user holding it.
+            std::this_thread::sleep_for(hold);
+        }
         key(code, false);
         for (auto it = held.rbegin(); it != held.rend(); ++it) {
             key(*it, false);
@@ -414,6 +420,11 @@ void XConnection::typeText(std::string_view text)
 
 void XConnection::pressKey(std::string_view combination)
 {
+    holdKey(combination, std::chrono::milliseconds(0));
+}
+
+void XConnection::holdKey(std::string_view combination, std::chrono::milliseconds duration)
+{
     std::vector<KeySym> modifiers;
     std::string_view rest = combination;
     for (std::size_t plus = rest.find('+');
@@ -436,7 +447,7 @@ void XConnection::pressKey(std::string_view combination)
     if (sym == NoSymbol) {
         throw std::invalid_argument("unknown key name in " + std::string(combination));
     }
-    m_impl->tap(sym, std::move(modifiers));
+    m_impl->tap(sym, std::move(modifiers), duration);
 }
 
 QImage XConnection::grab(const QRect& area)

@@ -101,6 +101,8 @@ public:
     // Presses and releases a key given by its keysym name, with optional
     // modifiers: "Return", "Escape", "a", "ctrl+Return", "shift+alt+F4".
     void pressKey(std::string_view combination);
+    // Holds the key down for `duration`, then lets it go.
+    void holdKey(std::string_view combination, std::chrono::milliseconds duration);
 
     // Part of the screen as it is shown; the whole screen for an empty area.
     QImage grab(const QRect& area = {});
