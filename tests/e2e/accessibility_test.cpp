@@ -45,20 +45,38 @@ TEST_F(Accessibility, CaptionsAndHintsReachScreenReaders)
     const auto bar = x().waitForWindow({.className = "Tsmalf"});
     ASSERT_TRUE(bar);
 
-    // The read-out is kept current: free memory shows within two ticks.
-    const std::string tree = treeHolding(" kB|click to enter, right click to popup menu");
+    // The panels are buttons with names that stay; the read-out is kept
+    // current in the description: free memory shows within two ticks.
+    const std::string tree = treeHolding(" kB, click to enter, right click to popup menu");
     EXPECT_TRUE(std::regex_search(
-        tree, std::regex("\\|label\\|[0-9]+ kB\\|click to enter, right click to popup menu")))
+        tree, std::regex("\\|push button\\|Status\\|[0-9]+ kB, click to enter, right click "
+                         "to popup menu\\|[^\n]*Press")))
         << tree;
-    EXPECT_NE(tree.find("|label|>|play CD [p]"), std::string::npos) << tree;
-    EXPECT_NE(tree.find("|label|\u00A9|click to close windows [Ctrl Enter]"), std::string::npos)
+    EXPECT_TRUE(std::regex_search(tree, std::regex("\\|push button\\|CD\\|play CD \\[p\\]\\|")))
+        << tree;
+    EXPECT_NE(tree.find("|push button|Session|click to close windows [Ctrl Enter]"),
+              std::string::npos)
         << tree;
 
     x().click(QPoint(60, 9));
     const std::string dialog = treeHolding("push button|Run|");
     for (const char* name : {"|push button|<Back|", "|push button|Fonts|", "|push button|Calendar|",
-                             "|push button|Restart|", "|push button|+|"})
+                             "|push button|Restart|", "|push button|Browse\u2026|"})
         EXPECT_NE(dialog.find(name), std::string::npos) << name << "\n" << dialog;
+}
+
+TEST_F(Accessibility, PressingTheStatusPanelOpensTheRunDialog)
+{
+    launchLoftbar({.environment = {{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}}});
+    ASSERT_TRUE(x().waitForWindow({.className = "Tsmalf"}));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            auto& press =
+                launch({"/usr/bin/python3", LOFTBAR_ATSPI_TREE, "loftbar", "--press", "Status"});
+            return press.waitForExit(20s) == 0;
+        },
+        30s, 200ms));
+    EXPECT_TRUE(x().waitForWindow({.className = "Tbigf"}));
 }
 
 TEST_F(Accessibility, ExecuteErrorBoxSaysWhatFailed)

@@ -1,24 +1,58 @@
 #!/usr/bin/python3
 """Prints the accessible tree of one application, a line a node:
-depth|role|name|description. Exits 1 when the application is not there."""
+depth|role|name|description|actions. With --press NAME, runs the press
+action of the first button of that name instead. Exits 1 when the
+application (or the button) is not there."""
 import sys
 
 import pyatspi
 
 
+def actions(node):
+    try:
+        action = node.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getName(index) for index in range(action.nActions)]
+
+
 def walk(node, depth, lines):
-    lines.append("%d|%s|%s|%s" % (depth, node.getRoleName(), node.name or "",
-                                  node.description or ""))
+    lines.append("%d|%s|%s|%s|%s" % (depth, node.getRoleName(), node.name or "",
+                                     node.description or "", ",".join(actions(node))))
     for index in range(node.childCount):
         child = node.getChildAtIndex(index)
         if child is not None:
             walk(child, depth + 1, lines)
 
 
+def find_button(node, name):
+    if node.getRoleName() == "push button" and node.name == name:
+        return node
+    for index in range(node.childCount):
+        child = node.getChildAtIndex(index)
+        found = find_button(child, name) if child is not None else None
+        if found is not None:
+            return found
+    return None
+
+
+def press(app, name):
+    button = find_button(app, name)
+    if button is None:
+        return 1
+    action = button.queryAction()
+    for index in range(action.nActions):
+        if action.getName(index).lower() == "press":
+            return 0 if action.doAction(index) else 1
+    return 1
+
+
 def main():
     wanted = sys.argv[1]
     for app in pyatspi.Registry.getDesktop(0):
         if app is not None and app.name == wanted:
+            if len(sys.argv) == 4 and sys.argv[2] == "--press":
+                return press(app, sys.argv[3])
             lines = []
             walk(app, 0, lines)
             print("\n".join(lines))
