@@ -1,9 +1,11 @@
 #include "loftbar_e2e.h"
 #include "support/e2e_test.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 using namespace loftbar::e2e;
 using namespace std::chrono_literals;
@@ -73,6 +75,34 @@ TEST_F(Bar, PanelsShowTheirColoursAndTheHintIsYellow)
         return pixelsOf(withHint, hintYellow) > 200;
     }));
     screenshot("bar-with-hint", QRect(bar.left() - 10, bar.top() - 10, 420, 100));
+}
+
+TEST_F(Bar, ReadOutsShowWholeInTheStatusPanel)
+{
+    const QRect bar = showBar("[Position]\nLeft=40\ntop=30\n");
+    const QRect status(bar.topLeft(), QSize(80, 17));
+    // One pointer event into a panel shows its read-out: free memory over the
+    // session panel, free pages over the CD panel.
+    for (const auto& [name, over] : {std::pair{"bar-free-memory", QPoint(102, 8)},
+                                     std::pair{"bar-free-pages", QPoint(87, 8)}}) {
+        const QImage before = x().grab(status);
+        x().movePointer(bar.topLeft() + over);
+        EXPECT_TRUE(waitUntil([&] { return x().grab(status) != before; })) << name;
+        const QImage shot = screenshot(name, bar.adjusted(-10, -10, 10, 10));
+        // The text's dark pixels keep clear of where a cut text would end.
+        const QImage panel = shot.copy(QRect(QPoint(10, 10), status.size()));
+        int left = panel.width();
+        int right = -1;
+        for (int y = 1; y < panel.height() - 1; ++y)
+            for (int x = 1; x < panel.width() - 1; ++x)
+                if (qGray(panel.pixel(x, y)) < 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        EXPECT_GE(left, 3) << name;
+        EXPECT_LE(right, 76) << name;
+        EXPECT_GE(right, left) << name;
+    }
 }
 
 TEST_F(Bar, PlacementComesBackOntoTheScreen)

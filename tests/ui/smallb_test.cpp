@@ -17,7 +17,9 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QToolTip>
 
 using namespace loftbar;
@@ -114,6 +116,8 @@ private slots:
     void inputWhileWindowsAreAskedToCloseIsDropped();
     void doubleClickArmsMovingAndHidesTheDialog();
     void helpShowsItsContentsOrNamesTheMissingFile();
+    void helpMarksWhatIsStillToCome_data();
+    void helpMarksWhatIsStillToCome();
     // Last: once exit() has run, every later nested event loop returns at once.
     void exitEndsTheLoopWithoutSessionPrompt();
 };
@@ -730,6 +734,36 @@ void SmallbTest::helpShowsItsContentsOrNamesTheMissingFile()
     QVERIFY(QTest::qWaitForWindowActive(help));
     QTest::keyClick(browser, Qt::Key_Escape);
     QVERIFY(!help->isVisible());
+}
+
+void SmallbTest::helpMarksWhatIsStillToCome_data()
+{
+    // A part leaves this list as it comes to work, and its mark the help.
+    QTest::addColumn<QString>("phrase");
+    for (const char* phrase :
+         {"an audio CD", "state of the audio CD", "Play, Stop, Next, Prev", "CD menu below the bar",
+          "Plays the CD", "Pauses or resumes the CD", "Stops the CD", "Next and previous track",
+          "Ejects the CD", "Opens the font preview", "Opens the month calendar",
+          "open those windows"})
+        QTest::newRow(phrase) << QString::fromLatin1(phrase);
+}
+
+void SmallbTest::helpMarksWhatIsStillToCome()
+{
+    QFETCH(QString, phrase);
+    QFile file(QStringLiteral(LOFTBAR_HELP_FILE));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QTextDocument help;
+    help.setHtml(QString::fromUtf8(file.readAll()));
+    int found = 0;
+    for (QTextBlock block = help.begin(); block.isValid(); block = block.next()) {
+        if (!block.text().contains(phrase, Qt::CaseInsensitive))
+            continue;
+        ++found;
+        QVERIFY2(block.text().contains(QLatin1String("still to come"), Qt::CaseInsensitive),
+                 qPrintable(block.text()));
+    }
+    QVERIFY(found > 0);
 }
 
 int main(int argc, char** argv)
