@@ -49,11 +49,20 @@ bool repeatPasses(const QKeyEvent& key, const QObject* receiver)
 bool HeldKeys::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::KeyRelease) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        m_releasedScanCode = key->nativeScanCode();
+        m_releasedAt = key->timestamp();
+        return false;
+    }
     // Windows pass keys on to their focus widget, which decides.
     if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !watched->isWidgetType())
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    if (!key->isAutoRepeat() || repeatPasses(*key, watched))
+    const bool repeated = key->isAutoRepeat() || (key->nativeScanCode() != 0 &&
+                                                  key->nativeScanCode() == m_releasedScanCode &&
+                                                  key->timestamp() == m_releasedAt);
+    if (!repeated || repeatPasses(*key, watched))
         return false;
     // Accepted, an override keeps the key from every shortcut (whose event
     // does not say whether it repeats); the key press that follows ends here.

@@ -18,6 +18,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // X11 repeats a key as a release and a press at the same time. Qt marks
+    // the press as a repeat only where both had arrived when it looked.
+    quint32 m_releasedScanCode = 0;
+    quint64 m_releasedAt = 0;
 };
 
 } // namespace loftbar

@@ -369,10 +369,9 @@ void RunDialogTest::heldEnterStartsOnceAndAnswersNoBox()
 
     // The box that reports each failure is held at first, then answered.
     QList<bool> boxOutlivedTheRepeat;
-    ModalAnswer<QMessageBox> answer([&](QMessageBox* box) {
+    const BoxAnswerer answer(QMessageBox::Ok, [&](QMessageBox* box) {
         enter(QApplication::focusWidget(), true);
         boxOutlivedTheRepeat << box->isVisible();
-        box->button(QMessageBox::Ok)->click();
     });
     enter(f.edit(), false);
     QTRY_COMPARE(answer.answered(), 1);

@@ -110,6 +110,7 @@ private slots:
     void enterShowsTheRunDialogEvenInMoveMode();
     void heldKeyIsOnePress_data();
     void heldKeyIsOnePress();
+    void repeatArrivingAsReleaseAndPressIsHeld();
     void sessionPrompts_data();
     void sessionPrompts();
     void closeRequestIsRefused();
@@ -496,15 +497,7 @@ void SmallbTest::heldKeyIsOnePress()
     BarFixture f;
     f.showActive();
 
-    int boxes = 0;
-    QTimer answerer;
-    connect(&answerer, &QTimer::timeout, &answerer, [&boxes] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            ++boxes;
-            box->button(QMessageBox::No)->click();
-        }
-    });
-    answerer.start(10);
+    const testing_support::BoxAnswerer boxes(QMessageBox::No);
 
     // How often the key did its thing since last asked; undoes it, so that
     // another press could do it again.
@@ -525,8 +518,8 @@ void SmallbTest::heldKeyIsOnePress()
             count = static_cast<int>(f.starter.shellCalls.size() - starts);
             starts = f.starter.shellCalls.size();
         } else {
-            count = boxes - boxesSeen;
-            boxesSeen = boxes;
+            count = boxes.answered() - boxesSeen;
+            boxesSeen = boxes.answered();
         }
         f.showActive();
         return count;
@@ -549,6 +542,32 @@ void SmallbTest::heldKeyIsOnePress()
     effects << happened();
     send(false, false);
     QCOMPARE(effects, (QList<int>{1, 0, 0, 0, 1}));
+}
+
+void SmallbTest::repeatArrivingAsReleaseAndPressIsHeld()
+{
+    BarFixture f;
+    f.showActive();
+    // X11 sends a repeat as a release and a press at the same time; Qt does
+    // not always see the pair and then calls neither a repeat.
+    const quint32 enterScanCode = 36;
+    const auto send = [](QEvent::Type type, quint64 time) {
+        QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, enterScanCode, 0, 0,
+                      QStringLiteral("\r"));
+        key.setTimestamp(time);
+        QApplication::sendEvent(QApplication::focusWidget(), &key);
+    };
+    send(QEvent::KeyPress, 1000);
+    QVERIFY(f.runDialog.isVisible());
+    f.runDialog.hide();
+    f.showActive();
+    send(QEvent::KeyRelease, 1250);
+    send(QEvent::KeyPress, 1250);
+    QVERIFY(!f.runDialog.isVisible());
+    send(QEvent::KeyRelease, 1290);
+    // A press of its own, later than the release, is one.
+    send(QEvent::KeyPress, 1400);
+    QVERIFY(f.runDialog.isVisible());
 }
 
 void SmallbTest::sessionPrompts_data()
