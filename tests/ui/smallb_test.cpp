@@ -757,7 +757,7 @@ void SmallbTest::helpShowsItsContentsOrNamesTheMissingFile()
 
 void SmallbTest::helpMarksWhatIsStillToCome_data()
 {
-    // A part leaves this list as it comes to work, and its mark the help.
+    // A feature leaves this list as it comes to work, and its mark the help.
     QTest::addColumn<QString>("phrase");
     for (const char* phrase :
          {"an audio CD", "state of the audio CD", "Play, Stop, Next, Prev", "CD menu below the bar",
