@@ -22,6 +22,7 @@
 #include "ui/message_boxes.h"
 #include "ui/smallb.h"
 
+#include <QFontDatabase>
 #include <QIcon>
 #include <QTimer>
 #include <cstdio>
@@ -100,7 +101,8 @@ int main(int argc, char** argv)
     Tsmalf smalf(settings, systemInfo, clock, BarActions{launcher, session, toolCommand},
                  &identity);
     Tbigf bigf(launcher, session, &identity);
-    Tfform fform(&identity);
+    // The display's fonts, read once for the run.
+    Tfform fform(settings, QFontDatabase::families(), &identity);
     Tcalfrm calfrm(&identity);
     smalf.setRunDialog(&bigf);
     smalf.setCompanions(&fform, &calfrm);

@@ -1,18 +1,65 @@
 #pragma once
 
+#include "core/font_preview.h"
+
 #include <QDialog>
+#include <QFont>
+#include <QStringList>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
 
 namespace loftbar {
 
+class FontGrid;
 class WindowIdentity;
+struct TBarSettings;
 
-// The font preview: every screen font drawn in its own face.
+// The font preview: every screen font drawn in its own face. It is shown and
+// hidden, never destroyed, so its list, selection and sample survive hiding.
 class Tfform : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit Tfform(WindowIdentity* identity, QWidget* parent = nullptr);
+    // `screenFonts`: the display's font families, fixed for the program's run.
+    Tfform(const TBarSettings& settings, const QStringList& screenFonts, WindowIdentity* identity,
+           QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormShow();
+    void bsamplClick(bool checked);
+    void bolistClick(int index);
+    void bolistDblClick();
+    void esamplChange(const QString& text);
+    void gridRowMoved(int row);
+    // Brings the widgets in line with the model; their own signals are not
+    // acted on meanwhile, as selecting by program runs no click handler.
+    void render();
+
+    FontPreview m_preview;
+    std::vector<std::string> m_screenFonts;
+    FontGrid* m_grid;
+    QLineEdit* m_esampl;
+    QCheckBox* m_bsampl;
+    QListWidget* m_bolist;
+    QPushButton* m_fcloseb;
+    QLabel* m_lname;
+    QLabel* m_lsampl;
+    QFont m_lsamplFont;
+    int m_listRowHeight = 0;
+    bool m_rendering = false;
+    bool m_placed = false;
 };
 
 } // namespace loftbar
