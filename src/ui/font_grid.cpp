@@ -4,6 +4,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -111,6 +112,9 @@ FontGrid::FontGrid(const FontPreview& preview, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab is handled in event(); Qt's own Tab navigation would also move a
+    // row when the focused grid is hidden.
+    setTabKeyNavigation(false);
     setFrameStyle(QFrame::Box | QFrame::Plain);
 }
 
@@ -144,15 +148,24 @@ const QFont& FontGrid::cellFont(int row) const
     return m_faces[at];
 }
 
-bool FontGrid::focusNextPrevChild(bool next)
+bool FontGrid::event(QEvent* event)
 {
-    // The grid keeps Tab and Shift+Tab for its rows while it has any.
-    const int rows = m_model.rowCount();
-    if (rows == 0 || !hasFocus())
-        return QTableView::focusNextPrevChild(next);
-    const int row = currentIndex().isValid() ? currentIndex().row() : 0;
-    setCurrentIndex(m_model.index((row + (next ? 1 : rows - 1)) % rows, 0));
-    return true;
+    // The grid keeps Tab and Shift+Tab for its rows while it has any; taken
+    // here, before QWidget turns them into a focus move.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        const int rows = m_model.rowCount();
+        if (tab && rows > 0 &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            const bool next = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+            const int row = currentIndex().isValid() ? currentIndex().row() : 0;
+            setCurrentIndex(m_model.index((row + (next ? 1 : rows - 1)) % rows, 0));
+            event->accept();
+            return true;
+        }
+    }
+    return QTableView::event(event);
 }
 
 } // namespace loftbar

@@ -47,7 +47,7 @@ public:
     const QFont& cellFont(int row) const;
 
 protected:
-    bool focusNextPrevChild(bool next) override;
+    bool event(QEvent* event) override;
 
 private:
     const FontPreview& m_preview;

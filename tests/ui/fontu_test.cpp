@@ -1,0 +1,353 @@
+#include "core/settings.h"
+#include "ui/application.h"
+#include "ui/fontu.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <memory>
+
+using namespace loftbar;
+
+namespace {
+
+// Under a case-sensitive order "Gamma" would come before "alpha2".
+const QStringList screenFonts = {QStringLiteral("beta"), QStringLiteral("Gamma"),
+                                 QStringLiteral("Alpha"), QStringLiteral("alpha2")};
+const QStringList sorted = {QStringLiteral("Alpha"), QStringLiteral("alpha2"),
+                            QStringLiteral("beta"), QStringLiteral("Gamma")};
+
+// The window and its controls, found by their names.
+struct Preview
+{
+    explicit Preview(bool show, const QStringList& fonts = screenFonts,
+                     const std::string& sample = "Sample")
+    {
+        TBarSettings settings;
+        settings.FontsShow = show;
+        settings.FontsSample = sample;
+        form = std::make_unique<Tfform>(settings, fonts, nullptr);
+        grid = form->findChild<QTableView*>(QStringLiteral("StringGrid1"));
+        esampl = form->findChild<QLineEdit*>(QStringLiteral("esampl"));
+        bsampl = form->findChild<QCheckBox*>(QStringLiteral("bsampl"));
+        bolist = form->findChild<QListWidget*>(QStringLiteral("bolist"));
+        fcloseb = form->findChild<QPushButton*>(QStringLiteral("fcloseb"));
+        lname = form->findChild<QLabel*>(QStringLiteral("lname"));
+        lsampl = form->findChild<QLabel*>(QStringLiteral("lsampl"));
+    }
+
+    bool open()
+    {
+        form->show();
+        form->activateWindow();
+        return QTest::qWaitForWindowActive(form.get());
+    }
+
+    QStringList cells() const
+    {
+        QStringList texts;
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            texts << grid->model()->index(row, 0).data().toString();
+        return texts;
+    }
+
+    QStringList entries() const
+    {
+        QStringList texts;
+        for (int row = 0; row < bolist->count(); ++row)
+            texts << bolist->item(row)->text();
+        return texts;
+    }
+
+    void doubleClickList(QPoint where = {20, 330})
+    {
+        QTest::mouseDClick(bolist->viewport(), Qt::LeftButton, {}, where);
+    }
+
+    std::unique_ptr<Tfform> form;
+    QTableView* grid;
+    QLineEdit* esampl;
+    QCheckBox* bsampl;
+    QListWidget* bolist;
+    QPushButton* fcloseb;
+    QLabel* lname;
+    QLabel* lsampl;
+};
+
+} // namespace
+
+class FontPreviewTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstOpening_data();
+    void firstOpening();
+    void gridDrawsTheCurrentRowSelectedToItsEdge();
+    void doubleClickSwitchesRows_data();
+    void doubleClickSwitchesRows();
+    void editedSampleReachesTheGridTwoDoubleClicksLater();
+    void selectionFollowsBothWays_data();
+    void selectionFollowsBothWays();
+    void tabMovesBetweenGridRowsAndWraps();
+    void reopeningKeepsSelectionModeTextAndFocus();
+    void typedSampleKeeps255Characters();
+    void enterAndEscapeLeaveTheWindowOpen();
+    void accessKeysToggleTheBoxAndClose();
+    void emptyFontList();
+};
+
+void FontPreviewTest::firstOpening_data()
+{
+    QTest::addColumn<bool>("show");
+    QTest::addColumn<int>("listWidth");
+    QTest::addColumn<bool>("columns");
+    QTest::newRow("list in columns") << false << 411 << true;
+    QTest::newRow("grid beside the list") << true << 181 << false;
+}
+
+void FontPreviewTest::firstOpening()
+{
+    QFETCH(bool, show);
+    QFETCH(int, listWidth);
+    QFETCH(bool, columns);
+    Preview preview(show);
+    QCOMPARE(preview.form->size(), QSize(431, 436));
+    QVERIFY(preview.open());
+
+    QCOMPARE(preview.bsampl->isChecked(), show);
+    QCOMPARE(preview.grid->isVisible(), show);
+    QCOMPARE(preview.bolist->width(), listWidth);
+    QCOMPARE(preview.bolist->isWrapping(), columns);
+    if (columns)
+        QCOMPARE(preview.bolist->gridSize().width(), 205);
+    QCOMPARE(preview.entries(), sorted);
+    QCOMPARE(preview.cells(), sorted);
+    QCOMPARE(preview.bolist->currentRow(), 0);
+    QCOMPARE(preview.grid->currentIndex().row(), 0);
+    QCOMPARE(preview.grid->columnWidth(0), 382);
+    QCOMPARE(preview.grid->rowHeight(0), 24);
+    QCOMPARE(preview.lname->text(), QStringLiteral("Alpha"));
+    QCOMPARE(preview.lsampl->text(), QStringLiteral("Sample"));
+    QCOMPARE(preview.lsampl->font().families(), QStringList{QStringLiteral("Alpha")});
+    QCOMPARE(preview.lsampl->font().pixelSize(), 24);
+    QCOMPARE(preview.esampl->text(), QStringLiteral("Sample"));
+    QCOMPARE(QApplication::focusWidget(), preview.bolist);
+}
+
+void FontPreviewTest::gridDrawsTheCurrentRowSelectedToItsEdge()
+{
+    Preview preview(true);
+    QVERIFY(preview.open());
+    QWidget* cells = preview.grid->viewport();
+    const QImage image = cells->grab().toImage();
+    const QPalette& palette = preview.grid->palette();
+    // Row 0 is current from the first show, so it is drawn as selected; every
+    // row runs on past the grid's right edge.
+    const int right = cells->width() - 1;
+    QCOMPARE(image.pixelColor(right, 2), palette.color(QPalette::Active, QPalette::Highlight));
+    QCOMPARE(image.pixelColor(right, 24 + 2), palette.color(QPalette::Active, QPalette::Base));
+}
+
+void FontPreviewTest::doubleClickSwitchesRows_data()
+{
+    QTest::addColumn<bool>("show");
+    QTest::newRow("grid shown") << true;
+    QTest::newRow("grid hidden") << false;
+}
+
+void FontPreviewTest::doubleClickSwitchesRows()
+{
+    QFETCH(bool, show);
+    Preview preview(show);
+    QVERIFY(preview.open());
+    // Below the entries: anywhere in the list counts.
+    preview.doubleClickList();
+    QCOMPARE(preview.cells(), QStringList(4, QStringLiteral("Sample")));
+    preview.doubleClickList(preview.bolist->visualItemRect(preview.bolist->item(0)).center());
+    QCOMPARE(preview.cells(), sorted);
+    // The first click of a double-click on an entry selects it.
+    QCOMPARE(preview.bolist->currentRow(), 0);
+
+    // Checking the box afterwards shows what the hidden grid was given.
+    preview.doubleClickList();
+    preview.bsampl->setChecked(!show);
+    QCOMPARE(preview.grid->isVisible(), !show);
+    QCOMPARE(preview.cells(), QStringList(4, QStringLiteral("Sample")));
+}
+
+void FontPreviewTest::editedSampleReachesTheGridTwoDoubleClicksLater()
+{
+    Preview preview(true);
+    QVERIFY(preview.open());
+    preview.doubleClickList();
+    preview.esampl->selectAll();
+    QTest::keyClicks(preview.esampl, QStringLiteral("New"));
+    QCOMPARE(preview.lsampl->text(), QStringLiteral("New"));
+    QCOMPARE(preview.cells(), QStringList(4, QStringLiteral("Sample")));
+    preview.doubleClickList();
+    preview.doubleClickList();
+    QCOMPARE(preview.cells(), QStringList(4, QStringLiteral("New")));
+}
+
+void FontPreviewTest::selectionFollowsBothWays_data()
+{
+    QTest::addColumn<bool>("show");
+    QTest::addColumn<bool>("fromGrid");
+    QTest::newRow("list moves the grid") << true << false;
+    QTest::newRow("list moves the hidden grid") << false << false;
+    QTest::newRow("grid moves the list") << true << true;
+}
+
+void FontPreviewTest::selectionFollowsBothWays()
+{
+    QFETCH(bool, show);
+    QFETCH(bool, fromGrid);
+    Preview preview(show);
+    QVERIFY(preview.open());
+    QWidget* source = fromGrid ? static_cast<QWidget*>(preview.grid) : preview.bolist;
+    source->setFocus();
+    QTest::keyClick(source, Qt::Key_Down);
+    QTest::keyClick(source, Qt::Key_Down);
+    QCOMPARE(preview.bolist->currentRow(), 2);
+    QCOMPARE(preview.grid->currentIndex().row(), 2);
+    QCOMPARE(preview.lname->text(), QStringLiteral("beta"));
+    QCOMPARE(preview.lsampl->font().families(), QStringList{QStringLiteral("beta")});
+    QCOMPARE(preview.lsampl->font().pixelSize(), 24);
+
+    // The box keeps the selection in either layout.
+    preview.bsampl->toggle();
+    QCOMPARE(preview.bolist->currentRow(), 2);
+    QCOMPARE(preview.grid->currentIndex().row(), 2);
+}
+
+void FontPreviewTest::tabMovesBetweenGridRowsAndWraps()
+{
+    Preview preview(true);
+    QVERIFY(preview.open());
+    preview.grid->setFocus();
+    QTest::keyClick(preview.grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(preview.grid->currentIndex().row(), 3);
+    QTest::keyClick(preview.grid, Qt::Key_Tab);
+    QCOMPARE(preview.grid->currentIndex().row(), 0);
+    QTest::keyClick(preview.grid, Qt::Key_Tab);
+    QCOMPARE(preview.grid->currentIndex().row(), 1);
+    QCOMPARE(QApplication::focusWidget(), preview.grid);
+    QCOMPARE(preview.bolist->currentRow(), 1);
+    QCOMPARE(preview.lname->text(), QStringLiteral("alpha2"));
+}
+
+void FontPreviewTest::reopeningKeepsSelectionModeTextAndFocus()
+{
+    Preview preview(false);
+    QVERIFY(preview.open());
+    QTest::keyClick(preview.bolist, Qt::Key_End);
+    preview.doubleClickList();
+    preview.esampl->setFocus();
+    preview.esampl->setText(QStringLiteral("Edited"));
+    // The close box hides the window; it is not destroyed.
+    QVERIFY(preview.form->close());
+    QVERIFY(!preview.form->isVisible());
+
+    QVERIFY(preview.open());
+    QCOMPARE(preview.entries(), sorted);
+    QCOMPARE(preview.bolist->currentRow(), 3);
+    QCOMPARE(preview.lname->text(), QStringLiteral("Gamma"));
+    // Sample rows keep the text they were switched in with.
+    QCOMPARE(preview.cells(), QStringList(4, QStringLiteral("Sample")));
+    QCOMPARE(preview.esampl->text(), QStringLiteral("Edited"));
+    QCOMPARE(preview.lsampl->text(), QStringLiteral("Edited"));
+    // The control that activation gives the focus back to.
+    QCOMPARE(preview.form->focusWidget(), preview.esampl);
+
+    QTest::mouseClick(preview.fcloseb, Qt::LeftButton);
+    QVERIFY(!preview.form->isVisible());
+}
+
+void FontPreviewTest::typedSampleKeeps255Characters()
+{
+    Preview preview(false);
+    QVERIFY(preview.open());
+    QString typed;
+    for (int i = 0; i < 300; ++i)
+        typed += QChar(u'a' + i % 26);
+    preview.esampl->clear();
+    QTest::keyClicks(preview.esampl, typed);
+    QCOMPARE(preview.esampl->text(), typed);
+    QCOMPARE(preview.lsampl->text(), typed.left(255));
+
+    // Characters outside the Basic Multilingual Plane are one character each.
+    const QString smile = QStringLiteral("\U0001F600");
+    preview.esampl->setText(smile.repeated(300));
+    QCOMPARE(preview.lsampl->text(), smile.repeated(255));
+
+    preview.form->hide();
+    QVERIFY(preview.open());
+    QCOMPARE(preview.esampl->text(), smile.repeated(255));
+}
+
+void FontPreviewTest::enterAndEscapeLeaveTheWindowOpen()
+{
+    Preview preview(true);
+    QVERIFY(preview.open());
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{preview.esampl, preview.bolist, preview.grid}) {
+        control->setFocus();
+        for (const auto key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            QTest::keyClick(control, key);
+            QVERIFY2(preview.form->isVisible(), qPrintable(control->objectName()));
+        }
+    }
+    // On the focused Close button, Enter presses it.
+    preview.fcloseb->setFocus();
+    QTest::keyClick(preview.fcloseb, Qt::Key_Escape);
+    QVERIFY(preview.form->isVisible());
+    QTest::keyClick(preview.fcloseb, Qt::Key_Return);
+    QVERIFY(!preview.form->isVisible());
+}
+
+void FontPreviewTest::accessKeysToggleTheBoxAndClose()
+{
+    Preview preview(false);
+    QVERIFY(preview.open());
+    // A button's access key clicks it after a short press animation.
+    QTest::keyClick(preview.bolist, Qt::Key_Asterisk, Qt::AltModifier);
+    QTRY_VERIFY(preview.bsampl->isChecked());
+    QVERIFY(preview.grid->isVisible());
+    QCOMPARE(preview.bolist->width(), 181);
+    QTest::keyClick(preview.bolist, Qt::Key_Plus, Qt::AltModifier);
+    QTRY_VERIFY(!preview.form->isVisible());
+}
+
+void FontPreviewTest::emptyFontList()
+{
+    Preview preview(true, {});
+    QVERIFY(preview.open());
+    QCOMPARE(preview.bolist->count(), 0);
+    QCOMPARE(preview.grid->model()->rowCount(), 0);
+    QCOMPARE(preview.lname->text(), QString());
+    QCOMPARE(preview.lsampl->text(), QStringLiteral("Sample"));
+    // The label keeps its own face.
+    QCOMPARE(preview.lsampl->font().families(), QStringList{QStringLiteral("MS Serif")});
+    preview.doubleClickList();
+    preview.doubleClickList();
+    QTest::keyClick(preview.bolist, Qt::Key_Down);
+    preview.grid->setFocus();
+    QTest::keyClick(preview.grid, Qt::Key_Tab);
+    // With no rows to move between, Tab leaves the grid.
+    QCOMPARE(QApplication::focusWidget(), preview.esampl);
+    QVERIFY(preview.form->isVisible());
+}
+
+int main(int argc, char** argv)
+{
+    LoftbarApplication app(argc, argv);
+    FontPreviewTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "fontu_test.moc"
