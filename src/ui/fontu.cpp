@@ -66,7 +66,15 @@ Tfform::Tfform(const TBarSettings& settings, const QStringList& screenFonts,
     for (const auto role : {QPalette::WindowText, QPalette::ButtonText})
         black.setColor(role, Qt::black);
     setPalette(black);
+    setWindowClass(*this, identity, "Tfform");
+}
 
+void Tfform::createControls()
+{
+    // Made at the first show, not at program start: a control resolves its
+    // font as it is made, and with thousands of fonts installed that costs
+    // tens of milliseconds that the bar's start-up would wait for.
+    const WindowScale scale = WindowScale::ofScreenOf(this);
     m_grid = new FontGrid(m_preview, this);
     m_grid->setObjectName(QStringLiteral("StringGrid1"));
     m_grid->setAccessibleName(QStringLiteral("Font samples"));
@@ -98,7 +106,6 @@ Tfform::Tfform(const TBarSettings& settings, const QStringList& screenFonts,
     m_bolist->setTextElideMode(Qt::ElideNone);
     m_bolist->setFlow(QListView::TopToBottom);
     m_bolist->viewport()->installEventFilter(this);
-    m_listRowHeight = m_bolist->fontMetrics().height();
 
     m_fcloseb = new QPushButton(QStringLiteral("Close &+"), this);
     m_fcloseb->setObjectName(QStringLiteral("fcloseb"));
@@ -140,9 +147,14 @@ Tfform::Tfform(const TBarSettings& settings, const QStringList& screenFonts,
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { gridRowMoved(current.row()); });
     connect(m_fcloseb, &QPushButton::clicked, this, &Tfform::hide);
+}
 
-    render();
-    setWindowClass(*this, identity, "Tfform");
+void Tfform::setVisible(bool visible)
+{
+    // Before Qt shows the children, so that they show with the window.
+    if (visible && !m_grid)
+        createControls();
+    QDialog::setVisible(visible);
 }
 
 void Tfform::showEvent(QShowEvent* event)
@@ -173,8 +185,9 @@ void Tfform::FormShow()
             names.push_back(QString::fromStdString(name));
         const QSignalBlocker blocker(m_bolist);
         m_bolist->addItems(names);
-        if (m_bolist->count() > 0)
-            m_listRowHeight = m_bolist->sizeHintForRow(0);
+        // A standard list's rows take its font's height.
+        m_listRowHeight =
+            m_bolist->count() > 0 ? m_bolist->sizeHintForRow(0) : m_bolist->fontMetrics().height();
     }
     render();
 }
@@ -190,13 +203,15 @@ void Tfform::render()
     // entries run down and on into, scrolling sideways.
     const int listWidth = scale(m_preview.listWidth());
     const bool columns = m_preview.listColumns() > 0;
-    if (m_bolist->width() != listWidth || m_bolist->isWrapping() != columns) {
+    const QSize cell = columns && m_listRowHeight > 0
+                           ? QSize((listWidth + 2 - 3) / m_preview.listColumns(), m_listRowHeight)
+                           : QSize();
+    if (m_bolist->width() != listWidth)
         m_bolist->resize(listWidth, m_bolist->height());
+    if (m_bolist->isWrapping() != columns)
         m_bolist->setWrapping(columns);
-        m_bolist->setGridSize(
-            columns ? QSize((listWidth + 2 - 3) / m_preview.listColumns(), m_listRowHeight)
-                    : QSize());
-    }
+    if (m_bolist->gridSize() != cell)
+        m_bolist->setGridSize(cell);
     if (m_bolist->currentRow() != m_preview.listIndex()) {
         const QSignalBlocker blocker(m_bolist);
         m_bolist->setCurrentRow(m_preview.listIndex());

@@ -31,12 +31,15 @@ public:
     Tfform(const TBarSettings& settings, const QStringList& screenFonts, WindowIdentity* identity,
            QWidget* parent = nullptr);
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void createControls();
     void FormShow();
     void bsamplClick(bool checked);
     void bolistClick(int index);
@@ -49,13 +52,13 @@ private:
 
     FontPreview m_preview;
     std::vector<std::string> m_screenFonts;
-    FontGrid* m_grid;
-    QLineEdit* m_esampl;
-    QCheckBox* m_bsampl;
-    QListWidget* m_bolist;
-    QPushButton* m_fcloseb;
-    QLabel* m_lname;
-    QLabel* m_lsampl;
+    FontGrid* m_grid = nullptr;
+    QLineEdit* m_esampl = nullptr;
+    QCheckBox* m_bsampl = nullptr;
+    QListWidget* m_bolist = nullptr;
+    QPushButton* m_fcloseb = nullptr;
+    QLabel* m_lname = nullptr;
+    QLabel* m_lsampl = nullptr;
     QFont m_lsamplFont;
     int m_listRowHeight = 0;
     bool m_rendering = false;

@@ -31,6 +31,13 @@ struct Preview
         settings.FontsShow = show;
         settings.FontsSample = sample;
         form = std::make_unique<Tfform>(settings, fonts, nullptr);
+    }
+
+    bool open()
+    {
+        form->show();
+        form->activateWindow();
+        // The controls are made at the first show.
         grid = form->findChild<QTableView*>(QStringLiteral("StringGrid1"));
         esampl = form->findChild<QLineEdit*>(QStringLiteral("esampl"));
         bsampl = form->findChild<QCheckBox*>(QStringLiteral("bsampl"));
@@ -38,13 +45,8 @@ struct Preview
         fcloseb = form->findChild<QPushButton*>(QStringLiteral("fcloseb"));
         lname = form->findChild<QLabel*>(QStringLiteral("lname"));
         lsampl = form->findChild<QLabel*>(QStringLiteral("lsampl"));
-    }
-
-    bool open()
-    {
-        form->show();
-        form->activateWindow();
-        return QTest::qWaitForWindowActive(form.get());
+        return grid && esampl && bsampl && bolist && fcloseb && lname && lsampl &&
+               QTest::qWaitForWindowActive(form.get());
     }
 
     QStringList cells() const
@@ -69,13 +71,13 @@ struct Preview
     }
 
     std::unique_ptr<Tfform> form;
-    QTableView* grid;
-    QLineEdit* esampl;
-    QCheckBox* bsampl;
-    QListWidget* bolist;
-    QPushButton* fcloseb;
-    QLabel* lname;
-    QLabel* lsampl;
+    QTableView* grid = nullptr;
+    QLineEdit* esampl = nullptr;
+    QCheckBox* bsampl = nullptr;
+    QListWidget* bolist = nullptr;
+    QPushButton* fcloseb = nullptr;
+    QLabel* lname = nullptr;
+    QLabel* lsampl = nullptr;
 };
 
 } // namespace
