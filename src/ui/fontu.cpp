@@ -128,6 +128,10 @@ void Tfform::createControls()
     m_lsamplFont = regularFace("MS Serif", 24, scale);
     m_lsampl->setFont(m_lsamplFont);
 
+    // Controls made after the window was polished do not take its font by
+    // themselves.
+    for (QWidget* control : std::initializer_list<QWidget*>{m_esampl, m_bsampl, m_lname})
+        control->setFont(font());
     for (QLabel* label : {m_lname, m_lsampl}) {
         QPalette text = label->palette();
         text.setColor(QPalette::WindowText, Qt::black);
