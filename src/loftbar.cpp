@@ -5,6 +5,7 @@
 #include "core/launcher.h"
 #include "core/settings.h"
 #include "platform/dbus_session_control.h"
+#include "platform/fontconfig_faces.h"
 #include "platform/instance_lock.h"
 #include "platform/keyboard_repeat.h"
 #include "platform/linux_system_info.h"
@@ -80,7 +81,10 @@ int main(int argc, char** argv)
 
     app.setTitle(QStringLiteral("Quilmark Loftbar"));
     app.setWindowIcon(QIcon(QStringLiteral(":/loftbar.png")));
-    registerFontSubstitutions();
+    const GenericFaces faces = genericFaces();
+    registerFontSubstitutions({QString::fromStdString(faces.sansSerif),
+                               QString::fromStdString(faces.monospace),
+                               QString::fromStdString(faces.serif)});
     app.setHelpFile(
         QString::fromStdString((programFile().parent_path() / "loftbar.html").string()));
 

@@ -9,6 +9,8 @@
 // The family list is read before the clock starts in every mode, as the
 // program reads it at start. Page Down repaints every page before the next.
 #include "core/settings.h"
+#include "platform/fontconfig_faces.h"
+#include "ui/fonts.h"
 #include "ui/fontu.h"
 
 #include <QAbstractItemView>
@@ -72,6 +74,11 @@ double pageDown(QAbstractItemView* view)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The old faces map to the system's, as in the program.
+    const GenericFaces faces = genericFaces();
+    registerFontSubstitutions({QString::fromStdString(faces.sansSerif),
+                               QString::fromStdString(faces.monospace),
+                               QString::fromStdString(faces.serif)});
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const QStringList families = QFontDatabase::families();
     const bool grid = mode.endsWith(QLatin1String("grid"));
@@ -107,6 +114,9 @@ int main(int argc, char** argv)
     clock.start();
     std::unique_ptr<FirstPaint> paint;
     if (preview) {
+        // Its controls are made as it shows; painting comes later, from the
+        // event loop.
+        preview->show();
         std::set<QObject*> targets{
             preview->findChild<QWidget*>(QStringLiteral("lsampl")),
             preview->findChild<QListWidget*>(QStringLiteral("bolist"))->viewport()};
@@ -114,7 +124,6 @@ int main(int argc, char** argv)
             targets.insert(
                 preview->findChild<QAbstractItemView*>(QStringLiteral("StringGrid1"))->viewport());
         paint = std::make_unique<FirstPaint>(targets, finish);
-        preview->show();
     } else if (plain) {
         plain->addItems(families);
         paint = std::make_unique<FirstPaint>(std::set<QObject*>{plain->viewport()}, finish);

@@ -2,6 +2,8 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QStringList>
 #include <algorithm>
 
 namespace loftbar {
@@ -14,33 +16,62 @@ QString familyOf(QFontDatabase::SystemFont which, const char* fallback)
     return family.isEmpty() ? QString::fromLatin1(fallback) : family;
 }
 
-} // namespace
-
-void registerFontSubstitutions()
+// A font of an old face by the family it stands for. Qt finds that family
+// through the substitution as well, but only after asking fontconfig for a
+// sorted list of every installed font as fallbacks for the unknown old name:
+// tens of milliseconds for each old face with thousands of fonts installed.
+QFont oldFace(const QString& name, int pixelSize, bool bold)
 {
-    const QString sans = familyOf(QFontDatabase::GeneralFont, "Sans Serif");
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), sans);
-    QFont::insertSubstitution(QStringLiteral("System"), sans);
-    QFont::insertSubstitution(QStringLiteral("Fixedsys"),
-                              familyOf(QFontDatabase::FixedFont, "Monospace"));
-    QFont::insertSubstitution(QStringLiteral("MS Serif"), QStringLiteral("Serif"));
-}
-
-QFont msSansSerif(int pixelSize, bool bold)
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font;
+    font.setFamilies({QFont::substitute(name)});
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
 }
 
+} // namespace
+
+void registerFontSubstitutions(const SystemFamilies& families)
+{
+    const QString sans = !families.sansSerif.isEmpty()
+                             ? families.sansSerif
+                             : familyOf(QFontDatabase::GeneralFont, "Sans Serif");
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), sans);
+    if (!families.sansSerif.isEmpty()) {
+        // Menus, boxes and hints use the application's font; the theme names a
+        // generic family, as slow to resolve as the old names.
+        QFont application = QGuiApplication::font();
+        application.setFamilies({sans});
+        QGuiApplication::setFont(application);
+    }
+    QFont::insertSubstitution(QStringLiteral("System"), sans);
+    QFont::insertSubstitution(QStringLiteral("Fixedsys"),
+                              !families.monospace.isEmpty()
+                                  ? families.monospace
+                                  : familyOf(QFontDatabase::FixedFont, "Monospace"));
+    QFont::insertSubstitution(QStringLiteral("MS Serif"),
+                              !families.serif.isEmpty() ? families.serif : QStringLiteral("Serif"));
+}
+
+QFont msSansSerif(int pixelSize, bool bold)
+{
+    return oldFace(QStringLiteral("MS Sans Serif"), pixelSize, bold);
+}
+
 QFont systemFont(int pixelSize)
 {
     // The old System face was a bold one.
-    QFont font(QStringLiteral("System"));
-    font.setPixelSize(pixelSize);
-    font.setBold(true);
-    return font;
+    return oldFace(QStringLiteral("System"), pixelSize, true);
+}
+
+QFont fixedsys(int pixelSize)
+{
+    return oldFace(QStringLiteral("Fixedsys"), pixelSize, false);
+}
+
+QFont msSerif(int pixelSize)
+{
+    return oldFace(QStringLiteral("MS Serif"), pixelSize, false);
 }
 
 QFont fittingFont(const QFont& font, const QString& text, int width)

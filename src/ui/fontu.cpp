@@ -37,14 +37,6 @@ QString fromModel(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A regular face: the window's bold System face must not pass on its weight.
-QFont regularFace(const char* family, int pixelSize, const WindowScale& scale)
-{
-    QFont font(QString::fromLatin1(family));
-    font.setBold(false);
-    return scale.font(font, pixelSize);
-}
-
 } // namespace
 
 Tfform::Tfform(const TBarSettings& settings, const QStringList& screenFonts,
@@ -66,20 +58,12 @@ Tfform::Tfform(const TBarSettings& settings, const QStringList& screenFonts,
     for (const auto role : {QPalette::WindowText, QPalette::ButtonText})
         black.setColor(role, Qt::black);
     setPalette(black);
-    setWindowClass(*this, identity, "Tfform");
-}
 
-void Tfform::createControls()
-{
-    // Made at the first show, not at program start: a control resolves its
-    // font as it is made, and with thousands of fonts installed that costs
-    // tens of milliseconds that the bar's start-up would wait for.
-    const WindowScale scale = WindowScale::ofScreenOf(this);
     m_grid = new FontGrid(m_preview, this);
     m_grid->setObjectName(QStringLiteral("StringGrid1"));
     m_grid->setAccessibleName(QStringLiteral("Font samples"));
     m_grid->setGeometry(scale(QRect(198, 10, 223, 361)));
-    m_grid->setFont(regularFace("Fixedsys", 13, scale));
+    m_grid->setFont(fixedsys(scale(13)));
     m_grid->verticalHeader()->setDefaultSectionSize(scale(24));
     m_grid->horizontalHeader()->setDefaultSectionSize(scale(200));
 
@@ -125,13 +109,9 @@ void Tfform::createControls()
     // The sample is the user's text, never markup.
     m_lsampl->setTextFormat(Qt::PlainText);
     m_lsampl->setGeometry(scale(QRect(11, 401, 315, 27)));
-    m_lsamplFont = regularFace("MS Serif", 24, scale);
+    m_lsamplFont = msSerif(scale(24));
     m_lsampl->setFont(m_lsamplFont);
 
-    // Controls made after the window was polished do not take its font by
-    // themselves.
-    for (QWidget* control : std::initializer_list<QWidget*>{m_esampl, m_bsampl, m_lname})
-        control->setFont(font());
     for (QLabel* label : {m_lname, m_lsampl}) {
         QPalette text = label->palette();
         text.setColor(QPalette::WindowText, Qt::black);
@@ -151,14 +131,9 @@ void Tfform::createControls()
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { gridRowMoved(current.row()); });
     connect(m_fcloseb, &QPushButton::clicked, this, &Tfform::hide);
-}
 
-void Tfform::setVisible(bool visible)
-{
-    // Before Qt shows the children, so that they show with the window.
-    if (visible && !m_grid)
-        createControls();
-    QDialog::setVisible(visible);
+    render();
+    setWindowClass(*this, identity, "Tfform");
 }
 
 void Tfform::showEvent(QShowEvent* event)

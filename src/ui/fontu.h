@@ -31,15 +31,12 @@ public:
     Tfform(const TBarSettings& settings, const QStringList& screenFonts, WindowIdentity* identity,
            QWidget* parent = nullptr);
 
-    void setVisible(bool visible) override;
-
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void createControls();
     void FormShow();
     void bsamplClick(bool checked);
     void bolistClick(int index);

@@ -1,6 +1,6 @@
-#include "case_name.h"
 #include "core/font_preview.h"
 #include "core/settings.h"
+#include "support/case_name.h"
 
 #include <cctype>
 #include <gtest/gtest.h>
