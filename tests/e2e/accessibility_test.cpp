@@ -79,6 +79,21 @@ TEST_F(Accessibility, PressingTheStatusPanelOpensTheRunDialog)
     EXPECT_TRUE(x().waitForWindow({.className = "Tbigf"}));
 }
 
+TEST_F(Accessibility, FontPreviewControlsHaveNames)
+{
+    launchLoftbar({.settings = "[Fonts]\nShow=1\n",
+                   .environment = {{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}}});
+    const auto bar = x().waitForWindow({.className = "Tsmalf"});
+    ASSERT_TRUE(bar && x().activate(*bar));
+    x().pressKey("F2");
+    ASSERT_TRUE(x().waitForWindow({.className = "Tfform"}));
+    const std::string tree = treeHolding("|Fonts|double click to switch mode");
+    for (const char* name :
+         {"|list|Fonts|double click to switch mode", "|table|Font samples|", "|text|Sample text|",
+          "|check box|Sample*|", "|push button|Close +|", "|label|AaBbEe10CcNn|"})
+        EXPECT_NE(tree.find(name), std::string::npos) << name << "\n" << tree;
+}
+
 TEST_F(Accessibility, ExecuteErrorBoxSaysWhatFailed)
 {
     launchLoftbar({.environment = {{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}}});
