@@ -1,9 +1,11 @@
 #include "loftbar_e2e.h"
 #include "support/e2e_test.h"
 
+#include <chrono>
 #include <filesystem>
 
 using namespace loftbar::e2e;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -31,10 +33,10 @@ protected:
 
     // The window with its frame, once it has painted: an unpainted window is
     // black, and the sample label's text is black on the painted background.
-    QImage shoot(WindowId window, const std::string& name)
+    QImage shoot(WindowId window, const std::string& name, double scale = 1)
     {
         const QRect client = x().windowInfo(window)->geometry;
-        const QRect sample(client.topLeft() + QPoint(11, 401), QSize(315, 27));
+        const QRect sample(client.topLeft() + QPoint(11, 401) * scale, QSize(315, 27) * scale);
         const bool painted = waitUntil([&] {
             const QImage label = x().grab(sample);
             if (label.pixelColor(0, 0) == Qt::black)
@@ -81,6 +83,18 @@ TEST_F(FontPreviewWindow, SampleBoxTogglesTheGridWithAltStar)
     // Alt++ hides it.
     x().pressKey("alt+plus");
     EXPECT_TRUE(waitUntil([&] { return x().windows(fontPreviewQuery).empty(); }));
+}
+
+TEST_F(FontPreviewWindow, GrowsWithTheDesktopFontResolution)
+{
+    const auto resources = artifactDir() / "resources";
+    writeFile(resources, "Xft.dpi: 144\n");
+    ASSERT_EQ(launch({"xrdb", "-nocpp", "-merge", resources.string()}).waitForExit(10s), 0);
+    const WindowId window = openWithF2("[Fonts]\nShow=1\n");
+    EXPECT_EQ(x().windowInfo(window)->geometry.size(), QSize(647, 654));
+    // Laid out at one and a half times its size, the sample label painted
+    // where it now lies.
+    shoot(window, "font-preview-144dpi", 1.5);
 }
 
 } // namespace
