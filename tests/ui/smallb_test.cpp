@@ -762,8 +762,7 @@ void SmallbTest::helpMarksWhatIsStillToCome_data()
     for (const char* phrase :
          {"an audio CD", "state of the audio CD", "Play, Stop, Next, Prev", "CD menu below the bar",
           "Plays the CD", "Pauses or resumes the CD", "Stops the CD", "Next and previous track",
-          "Ejects the CD", "Opens the font preview", "Opens the month calendar",
-          "open those windows"})
+          "Ejects the CD", "Opens the month calendar"})
         QTest::newRow(phrase) << QString::fromLatin1(phrase);
 }
 
