@@ -146,13 +146,26 @@ void FontPreviewTest::gridDrawsTheCurrentRowSelectedToItsEdge()
     Preview preview(true);
     QVERIFY(preview.open());
     QWidget* cells = preview.grid->viewport();
-    const QImage image = cells->grab().toImage();
     const QPalette& palette = preview.grid->palette();
+    const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+    // Dots of the focus frame along the current cell's top edge.
+    const auto framed = [&](const QImage& image) {
+        int dots = 0;
+        for (int x = 0; x < cells->width(); ++x)
+            dots += image.pixelColor(x, 0) != highlight;
+        return dots;
+    };
     // Row 0 is current from the first show, so it is drawn as selected; every
     // row runs on past the grid's right edge.
+    QImage image = cells->grab().toImage();
     const int right = cells->width() - 1;
-    QCOMPARE(image.pixelColor(right, 2), palette.color(QPalette::Active, QPalette::Highlight));
+    QCOMPARE(image.pixelColor(right, 2), highlight);
     QCOMPARE(image.pixelColor(right, 24 + 2), palette.color(QPalette::Active, QPalette::Base));
+    QCOMPARE(framed(image), 0);
+
+    preview.grid->setFocus();
+    image = cells->grab().toImage();
+    QVERIFY(framed(image) > cells->width() / 4);
 }
 
 void FontPreviewTest::doubleClickSwitchesRows_data()
