@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QStyle>
 #include <utility>
 
 namespace loftbar {
@@ -75,6 +76,11 @@ Tfform::Tfform(const TBarSettings& settings, const QStringList& screenFonts,
     m_bsampl = new QCheckBox(QStringLiteral("Sample&*"), this);
     m_bsampl->setObjectName(QStringLiteral("bsampl"));
     m_bsampl->setGeometry(scale(QRect(250, 382, 76, 17)));
+    // The substitute bold face runs wider than the old one: narrowed so that
+    // "*" shows in the box's width.
+    const int captionRoom = m_bsampl->width() - style()->pixelMetric(QStyle::PM_IndicatorWidth) -
+                            style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+    m_bsampl->setFont(fittingFont(font(), QStringLiteral("Sample*"), captionRoom));
 
     m_bolist = new QListWidget(this);
     m_bolist->setObjectName(QStringLiteral("bolist"));
