@@ -772,9 +772,10 @@ void CdioAlsaPlayer::Impl::playback(Run run)
             for (std::size_t i = 0; i + 1 < bytes; i += 2)
                 std::swap(buffer[i], buffer[i + 1]);
         }
-        if (paced != true && fed >= SectorsPerPeriod &&
+        // Once written, this period may be at most one period ahead of the clock.
+        if (paced != true && fed + count > SectorsPerPeriod &&
             !waitUntil(began + std::chrono::duration_cast<Clock::duration>(
-                                   sectorTime * (fed - SectorsPerPeriod))))
+                                   sectorTime * (fed + count - SectorsPerPeriod))))
             break;
         if (!write(run.pcm, buffer.data(), static_cast<snd_pcm_uframes_t>(count) * FramesPerSector))
             break;

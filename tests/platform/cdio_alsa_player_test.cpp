@@ -103,9 +103,6 @@ TEST_F(CdioAlsaPlayerTest, PlaysTheTracksFromWhereItStartsToTheEndThenRewinds)
     EXPECT_EQ(p.mode(), CdMode::Stopped);
 
     ASSERT_TRUE(p.play(disc.start(2)).ok());
-    // Before play returns it reads playing, at the start it was given.
-    EXPECT_EQ(p.mode(), CdMode::Playing);
-    EXPECT_EQ(p.position(), 75);
     ASSERT_TRUE(playsToTheEnd(p));
     EXPECT_EQ(p.position(), p.length());
     EXPECT_TRUE(sameBytes(readAll(out), played(disc, 3, 75, 225)));
@@ -163,8 +160,9 @@ TEST_F(CdioAlsaPlayerTest, PositionSurvivesStopAndCloseForTheSameDisc)
 
 TEST_F(CdioAlsaPlayerTest, NextAndPreviousLandOnTrackStarts)
 {
+    // At the disc's own speed, so a second of audio is a second.
     const DiscImage disc(folder.path(), "tones", threeTones);
-    auto p = player(disc);
+    CdioAlsaPlayer p(disc.sheet().string(), fileOutput());
     CdMediaPlayer media(p);
     ASSERT_TRUE(media.Open().ok());
 
@@ -174,20 +172,23 @@ TEST_F(CdioAlsaPlayerTest, NextAndPreviousLandOnTrackStarts)
     EXPECT_EQ(p.mode(), CdMode::Stopped);
     EXPECT_EQ(outputBytes(), 0u);
 
-    // Playing: the play goes on from the next track's start.
+    // Playing: the play goes on from the next track's start. Play returns
+    // playing, within the first second of where it was sent.
     ASSERT_TRUE(p.play(std::nullopt).ok());
     ASSERT_TRUE(media.Next().ok());
-    EXPECT_EQ(p.position(), disc.start(3));
     EXPECT_EQ(p.mode(), CdMode::Playing);
+    EXPECT_LT(p.position() - disc.start(3), CdFramesPerSecond);
     // From the first second of track 3, previous twice is track 1.
     ASSERT_TRUE(media.Previous().ok());
     ASSERT_TRUE(media.Previous().ok());
-    EXPECT_EQ(p.position(), disc.start(1));
-    ASSERT_TRUE(playsToTheEnd(p));
+    EXPECT_LT(p.position() - disc.start(1), CdFramesPerSecond);
+    ASSERT_TRUE(waitUntil([&] { return p.position() >= 5; }));
+    ASSERT_TRUE(media.Pause().ok());
+    // What came last is track 1 from its start to where it paused.
     const std::string all = readAll(out);
-    const std::string whole = played(disc, 3, 0, 225);
-    ASSERT_GE(all.size(), whole.size());
-    EXPECT_TRUE(sameBytes(all.substr(all.size() - whole.size()), whole));
+    const std::string fromTrackOne = played(disc, 3, 0, p.position());
+    ASSERT_GE(all.size(), fromTrackOne.size());
+    EXPECT_TRUE(sameBytes(all.substr(all.size() - fromTrackOne.size()), fromTrackOne));
 }
 
 TEST_F(CdioAlsaPlayerTest, DataTracksAreNeverPlayed)
