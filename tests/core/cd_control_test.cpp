@@ -1,6 +1,6 @@
-#include "case_name.h"
 #include "core/cd_control.h"
 #include "fake_cd_player.h"
+#include "support/case_name.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,8 +1,11 @@
-#include "case_name.h"
 #include "core/cd_control.h"
 #include "disc_image.h"
 #include "platform/cdio_alsa_player.h"
-#include "temp_folder.h"
+#include "support/case_name.h"
+#include "support/files.h"
+#include "support/scoped_environment.h"
+#include "support/temp_folder.h"
+#include "support/wait.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,31 +21,15 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::CaseName;
 using testing_support::DiscImage;
+using testing_support::readFile;
+using testing_support::ScopedEnvironment;
 using testing_support::TempFolder;
+using testing_support::waitUntil;
 using Track = DiscImage::Track;
 
 constexpr std::size_t SectorBytes = DiscImage::SectorBytes;
 // Twenty seconds of audio a second: a test disc of three seconds plays in 150 ms.
 constexpr double TestSpeed = 20;
-
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
-std::string readAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 // The bytes a disc plays from sector `from` to sector `to`.
 std::string played(const DiscImage& disc, int tracks, int from, int to)
@@ -105,7 +92,7 @@ TEST_F(CdioAlsaPlayerTest, PlaysTheTracksFromWhereItStartsToTheEndThenRewinds)
     ASSERT_TRUE(p.play(disc.start(2)).ok());
     ASSERT_TRUE(playsToTheEnd(p));
     EXPECT_EQ(p.position(), p.length());
-    EXPECT_TRUE(sameBytes(readAll(out), played(disc, 3, 75, 225)));
+    EXPECT_TRUE(sameBytes(readFile(out), played(disc, 3, 75, 225)));
 
     // The media player's play then starts over from the first track (the
     // file output starts afresh as it opens again).
@@ -113,7 +100,7 @@ TEST_F(CdioAlsaPlayerTest, PlaysTheTracksFromWhereItStartsToTheEndThenRewinds)
     ASSERT_TRUE(media.Open().ok());
     ASSERT_TRUE(media.Play().ok());
     ASSERT_TRUE(playsToTheEnd(p));
-    EXPECT_TRUE(sameBytes(readAll(out), played(disc, 3, 0, 225)));
+    EXPECT_TRUE(sameBytes(readFile(out), played(disc, 3, 0, 225)));
 }
 
 TEST_F(CdioAlsaPlayerTest, PauseThenPlayLosesAndRepeatsNothing)
@@ -137,7 +124,7 @@ TEST_F(CdioAlsaPlayerTest, PauseThenPlayLosesAndRepeatsNothing)
     ASSERT_TRUE(p.play(std::nullopt).ok());
     ASSERT_TRUE(p.play(std::nullopt).ok());
     ASSERT_TRUE(playsToTheEnd(p));
-    EXPECT_TRUE(sameBytes(readAll(out), played(disc, 3, 0, 225)));
+    EXPECT_TRUE(sameBytes(readFile(out), played(disc, 3, 0, 225)));
 }
 
 TEST_F(CdioAlsaPlayerTest, PositionSurvivesStopAndCloseForTheSameDisc)
@@ -185,7 +172,7 @@ TEST_F(CdioAlsaPlayerTest, NextAndPreviousLandOnTrackStarts)
     ASSERT_TRUE(waitUntil([&] { return p.position() >= 5; }));
     ASSERT_TRUE(media.Pause().ok());
     // What came last is track 1 from its start to where it paused.
-    const std::string all = readAll(out);
+    const std::string all = readFile(out);
     const std::string fromTrackOne = played(disc, 3, 0, p.position());
     ASSERT_GE(all.size(), fromTrackOne.size());
     EXPECT_TRUE(sameBytes(all.substr(all.size() - fromTrackOne.size()), fromTrackOne));
@@ -198,7 +185,7 @@ TEST_F(CdioAlsaPlayerTest, DataTracksAreNeverPlayed)
     ASSERT_TRUE(p.open().ok());
     ASSERT_TRUE(p.play(std::nullopt).ok());
     ASSERT_TRUE(playsToTheEnd(p));
-    EXPECT_TRUE(sameBytes(readAll(out), between.track(1) + between.track(3)));
+    EXPECT_TRUE(sameBytes(readFile(out), between.track(1) + between.track(3)));
     EXPECT_EQ(p.position(), 130);
 
     // With no audio after it, play ends at the last audio track's end.
@@ -244,7 +231,7 @@ TEST_P(ImageFormats, PlayTheirDataInTheHostsByteOrder)
     EXPECT_EQ(p.trackCount(), 2);
     ASSERT_TRUE(p.play(std::nullopt).ok());
     ASSERT_TRUE(playsToTheEnd(p));
-    EXPECT_TRUE(sameBytes(readAll(out), disc.track(1) + disc.track(2)));
+    EXPECT_TRUE(sameBytes(readFile(out), disc.track(1) + disc.track(2)));
     // The working folder is the whole process's: never changed.
     EXPECT_EQ(std::filesystem::current_path().string(), cwd);
 }
@@ -345,7 +332,7 @@ TEST_F(CdioAlsaPlayerTest, ATruncatedImagePlaysWhatItHolds)
     ASSERT_TRUE(p.open().ok());
     ASSERT_TRUE(p.play(std::nullopt).ok());
     ASSERT_TRUE(playsToTheEnd(p));
-    const std::string all = readAll(out);
+    const std::string all = readFile(out);
     EXPECT_TRUE(sameBytes(all, played(disc, 2, 0, 60)));
 }
 
@@ -368,9 +355,7 @@ TEST_F(CdioAlsaPlayerTest, ImagesCannotEjectAndTheirPrivateFolderGoesAtClose)
 {
     const auto tmp = folder.path() / "tmp";
     std::filesystem::create_directories(tmp);
-    const char* before = std::getenv("TMPDIR");
-    const std::string saved = before ? before : "";
-    setenv("TMPDIR", tmp.c_str(), 1);
+    const ScopedEnvironment tmpdir("TMPDIR", tmp.string());
     const DiscImage disc(folder.path(), "tones", threeTones);
     {
         auto p = player(disc);
@@ -383,10 +368,6 @@ TEST_F(CdioAlsaPlayerTest, ImagesCannotEjectAndTheirPrivateFolderGoesAtClose)
         ASSERT_TRUE(p.open().ok());
     }
     EXPECT_TRUE(std::filesystem::is_empty(tmp));
-    if (before)
-        setenv("TMPDIR", saved.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
 }
 
 // A drive's tray and its own play, set by the test.
@@ -472,7 +453,7 @@ TEST_F(CdioAlsaPlayerTest, TheDrivesOwnPlayIsEndedWhereItIsAndTakenOver)
     ASSERT_TRUE(p.play(std::nullopt).ok());
     EXPECT_EQ(drive.stops, 2);
     ASSERT_TRUE(playsToTheEnd(p));
-    EXPECT_TRUE(sameBytes(readAll(out), played(disc, 3, 150, 225)));
+    EXPECT_TRUE(sameBytes(readFile(out), played(disc, 3, 150, 225)));
 
     // Tray open: no disc to play, and the output is not opened.
     std::filesystem::remove(out);

@@ -1,6 +1,6 @@
 #include "bar_fakes.h"
-#include "box_answerer.h"
 #include "core/settings.h"
+#include "support/box_answerer.h"
 #include "ui/application.h"
 #include "ui/smallb.h"
 
@@ -14,6 +14,7 @@
 #include <memory>
 
 using namespace loftbar;
+using testing_support::answerNextBox;
 using Calls = std::vector<std::string>;
 
 namespace {
