@@ -757,6 +757,9 @@ void CdioAlsaPlayer::Impl::playback(Run run)
             ++track;
         // Reads at or past the end of a track give odd results: never ask.
         const CdFrame count = std::min(SectorsPerPeriod, run.toc.trackEnd(track) - at);
+        // A read past the end of an image's data can succeed and leave part
+        // of the buffer as it was: that part is silence, never old audio.
+        std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
         if (cdio_read_audio_sectors(run.cdio, buffer.data(), at,
                                     static_cast<std::uint32_t>(count)) != DRIVER_OP_SUCCESS) {
             if (++failures >= FailuresBeforeStop)

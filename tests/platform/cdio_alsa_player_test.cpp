@@ -326,14 +326,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CdioAlsaPlayerTest, ATruncatedImagePlaysWhatItHolds)
 {
-    const DiscImage disc(folder.path(), "cut", {{true, 40}, {true, 40}});
-    std::filesystem::resize_file(folder.path() / "cut.bin", 60 * SectorBytes + 100);
-    auto p = player(disc);
-    ASSERT_TRUE(p.open().ok());
-    ASSERT_TRUE(p.play(std::nullopt).ok());
-    ASSERT_TRUE(playsToTheEnd(p));
-    const std::string all = readFile(out);
-    EXPECT_TRUE(sameBytes(all, played(disc, 2, 0, 60)));
+    // A cue's disc ends where its data ends. A TOC states its tracks'
+    // lengths: the sectors past the data cannot be read and are skipped, and
+    // the one read that ends the data gives silence for what it lacks.
+    for (const auto sheet : {DiscImage::Sheet::Cue, DiscImage::Sheet::Toc}) {
+        std::filesystem::remove(out);
+        const DiscImage disc(folder.path(), "cut", {{true, 40}, {true, 40}}, sheet);
+        std::filesystem::resize_file(folder.path() / "cut.bin", 60 * SectorBytes + 100);
+        auto p = player(disc);
+        const CdResult opened = p.open();
+        ASSERT_TRUE(opened.ok()) << static_cast<int>(sheet) << opened.error;
+        ASSERT_TRUE(p.play(std::nullopt).ok());
+        ASSERT_TRUE(playsToTheEnd(p));
+        const std::string all = readFile(out);
+        const std::string held = played(disc, 2, 0, 60);
+        ASSERT_GE(all.size(), held.size()) << static_cast<int>(sheet);
+        EXPECT_TRUE(sameBytes(all.substr(0, held.size()), held));
+        EXPECT_LE(all.size(), held.size() + 5 * SectorBytes);
+        const std::string tail = all.substr(held.size());
+        const std::size_t real = std::min<std::size_t>(tail.size(), 100);
+        EXPECT_EQ(tail.substr(0, real), disc.track(2).substr(20 * SectorBytes, real));
+        EXPECT_EQ(tail.find_first_not_of('\0', real), std::string::npos);
+    }
 }
 
 TEST_F(CdioAlsaPlayerTest, AnOutputThatCannotOpenFailsEachPlayAndKeepsTheDisc)
