@@ -350,6 +350,22 @@ TEST_F(CdioAlsaPlayerTest, ATruncatedImagePlaysWhatItHolds)
     }
 }
 
+TEST_F(CdioAlsaPlayerTest, ReadsThatKeepFailingEndThePlayShortOfTheEnd)
+{
+    // The data shrinks under an open image, as a disc that stops reading.
+    const DiscImage disc(folder.path(), "fading", {{true, 40}, {true, 400}});
+    auto p = player(disc);
+    ASSERT_TRUE(p.open().ok());
+    std::filesystem::resize_file(folder.path() / "fading.bin", 60 * SectorBytes);
+    ASSERT_TRUE(p.play(std::nullopt).ok());
+    ASSERT_TRUE(playsToTheEnd(p));
+    EXPECT_GT(p.position(), 60);
+    EXPECT_LT(p.position(), p.length());
+    const std::string all = readFile(out);
+    EXPECT_TRUE(sameBytes(all.substr(0, 60 * SectorBytes), played(disc, 2, 0, 60)));
+    EXPECT_EQ(all.find_first_not_of('\0', 60 * SectorBytes), std::string::npos);
+}
+
 TEST_F(CdioAlsaPlayerTest, AnOutputThatCannotOpenFailsEachPlayAndKeepsTheDisc)
 {
     const DiscImage disc(folder.path(), "tones", threeTones);
