@@ -469,7 +469,9 @@ private:
     std::string m_output;
     CdioAlsaPlayerOptions m_options;
 
+    bool m_open = false;
     std::string m_path; // the device opened
+    // A drive's is opened once a disc is in.
     CdioHandle m_cdio;
     PrivateFolder m_folder;
     ByteOrder m_order = ByteOrder::Little;
@@ -541,15 +543,12 @@ CdResult CdioAlsaPlayer::Impl::open()
         m_drive = m_options.drive ? m_options.drive(path, error) : LinuxCdDrive::open(path, error);
         if (!m_drive)
             return {error};
-        // The table of contents is read when it is needed, once a disc is in.
-        m_cdio.reset(cdio_open(path.c_str(), DRIVER_LINUX));
-        if (!m_cdio) {
-            m_drive.reset();
-            return {"cannot open CD device " + path};
-        }
+        // libcdio and the table of contents wait until a disc is in and
+        // they are needed: an empty drive opens all the same.
         m_order = std::endian::native == std::endian::little ? ByteOrder::Little : ByteOrder::Big;
         m_image = false;
     }
+    m_open = true;
     m_path = path;
     m_at = m_toc ? m_toc->starts.front() : 0;
     if (m_toc && m_keptToc == m_toc && m_keptPath == m_path)
@@ -561,11 +560,12 @@ void CdioAlsaPlayer::Impl::close()
 {
     stopThread();
     m_pcm.reset();
-    if (m_cdio) {
+    if (m_open) {
         m_keptPath = m_path;
         m_keptToc = m_toc;
         m_keptAt = m_at;
     }
+    m_open = false;
     m_cdio.reset();
     m_drive.reset();
     m_toc.reset();
@@ -576,9 +576,13 @@ const Toc* CdioAlsaPlayer::Impl::toc()
 {
     if (m_toc)
         return &*m_toc;
-    if (!m_cdio || (m_drive && !discIn(m_drive->status())))
+    if (!m_open || (m_drive && !discIn(m_drive->status())))
         return nullptr;
+    if (!m_cdio && !m_image)
+        m_cdio.reset(cdio_open(m_path.c_str(), DRIVER_LINUX));
     Toc read;
+    if (!m_cdio)
+        return nullptr;
     if (!readToc(m_cdio.get(), read))
         return nullptr;
     m_toc = std::move(read);
@@ -588,7 +592,7 @@ const Toc* CdioAlsaPlayer::Impl::toc()
 
 CdMode CdioAlsaPlayer::Impl::mode()
 {
-    if (!m_cdio)
+    if (!m_open)
         return CdMode::NotReady;
     if (m_playing)
         return CdMode::Playing;
@@ -599,12 +603,10 @@ CdMode CdioAlsaPlayer::Impl::mode()
         // Read again once a disc is in.
         m_toc.reset();
     } else if (m_drive->discChanged() && !m_image) {
-        // libcdio keeps the old disc's table in its handle.
+        // libcdio keeps the old disc's table in its handle: open it afresh.
         stopThread();
         m_toc.reset();
-        m_cdio.reset(cdio_open(m_path.c_str(), DRIVER_LINUX));
-        if (!m_cdio)
-            return CdMode::NotReady;
+        m_cdio.reset();
     }
     CdFrame at = 0;
     return cdModeOf(false, status, m_drive->audio(at));
@@ -664,14 +666,14 @@ void CdioAlsaPlayer::Impl::seek(CdFrame to)
 
 CdResult CdioAlsaPlayer::Impl::play(std::optional<CdFrame> from)
 {
-    if (!m_cdio)
+    if (!m_open)
         return {};
     if (m_thread.joinable() && m_playing && !from)
         return {};
     if (m_drive && !discIn(m_drive->status()))
         return {};
     const Toc* disc = toc();
-    if (!disc)
+    if (!disc || !m_cdio)
         return {};
     stopThread();
     takeOverDrive();
@@ -695,6 +697,7 @@ void CdioAlsaPlayer::Impl::openDoor()
     // never asked (libcdio frees its data and then crashes).
     if (m_drive && m_drive->canEject()) {
         m_cdio.reset();
+        m_toc.reset();
         m_drive->eject();
     }
 }

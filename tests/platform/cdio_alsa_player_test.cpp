@@ -500,7 +500,7 @@ TEST_F(CdioAlsaPlayerTest, TheDrivesOwnPlayIsEndedWhereItIsAndTakenOver)
     ASSERT_TRUE(p.play(disc.start(1)).ok());
     p.openDoor();
     EXPECT_EQ(drive.ejects, 1);
-    EXPECT_EQ(p.mode(), CdMode::NotReady);
+    EXPECT_EQ(p.mode(), CdMode::Open);
 }
 
 } // namespace
