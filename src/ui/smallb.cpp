@@ -38,22 +38,6 @@ QSize desktopSize()
     return screen ? screen->virtualSize() : QSize(0, 0);
 }
 
-bool isCdKey(BarKey key)
-{
-    switch (key) {
-    case BarKey::CdEject:
-    case BarKey::CdPlay:
-    case BarKey::CdPrevious:
-    case BarKey::CdNext:
-    case BarKey::CdStop:
-    case BarKey::CdPauseToggle:
-    case BarKey::OpenCdMenu:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 Tsmalf::Tsmalf(TBarSettings& settings, SystemInfo& system, const Clock& clock, BarActions actions,
@@ -246,9 +230,7 @@ void Tsmalf::keyPressEvent(QKeyEvent* event)
         character = 8;
     else if (event->text().size() == 1)
         character = event->text().front().unicode();
-    // A held CD key is one press.
-    if (!(isCdKey(barKeyFor(character)) && event->isAutoRepeat()))
-        FormKeyPress(character);
+    FormKeyPress(character);
     // The character is not consumed.
     QWidget::keyPressEvent(event);
 }
@@ -451,6 +433,8 @@ void Tsmalf::createCdMenu()
                 [this, handler = entry.handler] { (m_cd.*handler)(); });
     }
     connect(m_pmediam, &QMenu::aboutToShow, this, [this] { m_model.menuOpened(); });
+    // Its sign says what the CD does: screen readers read it with the hint.
+    m_cdpan->setCaptionIsReadOut(true);
     m_cdpan->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_cdpan, &QWidget::customContextMenuRequested, this,
             [this](QPoint at) { m_pmediam->popup(m_cdpan->mapToGlobal(at)); });
@@ -466,12 +450,18 @@ std::string Tsmalf::cdCaption() const
 void Tsmalf::setCdCaption(const std::string& caption)
 {
     m_cdpan->setText(fromUtf8(caption));
+    cdDescriptionChanged();
 }
 
 void Tsmalf::setCdHint(const std::string& hint)
 {
     m_cdpan->setToolTip(fromUtf8(hint));
-    // Screen readers hear of the new hint as they do of a new caption.
+    cdDescriptionChanged();
+}
+
+void Tsmalf::cdDescriptionChanged()
+{
+    // The CD panel changes only when the user acts: screen readers hear of it.
     QAccessibleEvent changed(m_cdpan, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&changed);
 }

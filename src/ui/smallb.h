@@ -98,6 +98,7 @@ private:
     void setCdCaption(const std::string& caption) override;
     void setCdHint(const std::string& hint) override;
     void showDeviceError() override;
+    void cdDescriptionChanged();
 
     TBarSettings& m_settings;
     const Clock& m_clock;

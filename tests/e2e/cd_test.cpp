@@ -39,14 +39,14 @@ protected:
     // True once the panel shows `caption` with `hint`, exactly.
     bool panelShows(const std::string& caption, const std::string& hint)
     {
-        const std::string line = "|label|" + caption + "|" + hint + "\n";
+        const std::string line = "|push button|CD|" + caption + ", " + hint + "|";
         std::string tree;
         const bool shown = waitUntil(
             [&] {
                 auto& dump = launch({"/usr/bin/python3", LOFTBAR_ATSPI_TREE, "loftbar"});
                 if (dump.waitForExit(20s) != 0)
                     return false;
-                tree = readFile(dump.stdoutPath()) + "\n";
+                tree = readFile(dump.stdoutPath());
                 return tree.find(line) != std::string::npos;
             },
             30s, 100ms);
@@ -97,7 +97,7 @@ TEST_F(Cd, PlaysAnImageAtTheDiscsSpeedPausesAndPlaysOnWithoutLoss)
     EXPECT_TRUE(waitUntil([&] {
         auto& dump = launch({"/usr/bin/python3", LOFTBAR_ATSPI_TREE, "loftbar"});
         return dump.waitForExit(20s) == 0 &&
-               readFile(dump.stdoutPath()).find(" kB|click to enter") != std::string::npos;
+               readFile(dump.stdoutPath()).find(" kB, click to enter") != std::string::npos;
     }));
     EXPECT_EQ(outputBytes(), paused);
 

@@ -113,8 +113,8 @@ void SmallbCdTest::clickPlaysPausesAndPlaysOn()
     f.click();
     QCOMPARE(f.cdpan()->text(), QStringLiteral("="));
     QCOMPARE(f.cdpan()->toolTip(), QStringLiteral("pause CD"));
-    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("="));
-    QCOMPARE(accessible->text(QAccessible::Description), QStringLiteral("pause CD"));
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("CD"));
+    QCOMPARE(accessible->text(QAccessible::Description), QStringLiteral("=, pause CD"));
     f.click();
     QCOMPARE(f.cdpan()->text(), QStringLiteral(">"));
     QCOMPARE(f.cdpan()->toolTip(), QStringLiteral("play CD"));
