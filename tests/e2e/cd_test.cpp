@@ -107,6 +107,17 @@ TEST_F(Cd, PlaysAnImageAtTheDiscsSpeedPausesAndPlaysOnWithoutLoss)
 
     // The CD menu's Next: on to track 2's start, still playing.
     x().click(cdpan, 3);
+    const pid_t pid = *x().windowInfo(*x().waitForWindow(barQuery))->pid;
+    std::optional<QRect> menu;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const WindowId id : x().windows({.pid = pid})) {
+            const auto info = x().windowInfo(id);
+            if (info && info->overrideRedirect && info->geometry.topLeft() == cdpan)
+                menu = info->geometry;
+        }
+        return menu.has_value();
+    })) << "no CD menu at the pointer";
+    screenshot("cd-menu", menu->adjusted(-10, -10, 10, 10));
     x().pressKey("n");
     ASSERT_TRUE(waitUntil([&] {
         const std::string all = readFile(output());
