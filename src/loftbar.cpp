@@ -1,9 +1,11 @@
 // Quilmark Loftbar: the start-up sequence, in order.
 #include "core/bar_commands.h"
+#include "core/cd_control.h"
 #include "core/command_line.h"
 #include "core/configured_session.h"
 #include "core/launcher.h"
 #include "core/settings.h"
+#include "platform/cdio_alsa_player.h"
 #include "platform/dbus_session_control.h"
 #include "platform/fontconfig_faces.h"
 #include "platform/instance_lock.h"
@@ -67,7 +69,8 @@ int main(int argc, char** argv)
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     int qtArgc = 1;
 
-    TBarSettings settings = LoadSettings(SettingsFileName(currentSettingsLocation()));
+    const auto settingsFile = SettingsFileName(currentSettingsLocation());
+    TBarSettings settings = LoadSettings(settingsFile);
 
     LoftbarApplication app(qtArgc, argv);
 
@@ -102,7 +105,10 @@ int main(int argc, char** argv)
         return fixedToolCommand(tool, settings, programOnPath);
     };
 
-    Tsmalf smalf(settings, systemInfo, clock, BarActions{launcher, session, toolCommand},
+    // Built before the bar, whose creation probes it.
+    CdioAlsaPlayer cdPlayer(cdDevicePath(settings.cdDevice, settingsFile), settings.cdAudio);
+
+    Tsmalf smalf(settings, systemInfo, clock, BarActions{launcher, session, toolCommand, cdPlayer},
                  &identity);
     Tbigf bigf(launcher, session, &identity);
     // The display's fonts, read once for the run.

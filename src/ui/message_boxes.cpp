@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace loftbar {
 
@@ -35,6 +36,19 @@ void showSessionFailure(const QString& text)
     box.setObjectName(QStringLiteral("sessionErrorBox"));
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+void showMciErrorBox()
+{
+    const QPointer<QWidget> active = QApplication::activeWindow();
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Warning"),
+                    QStringLiteral("Error in MCI"), QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("mciErrorBox"));
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+    if (active)
+        active->activateWindow();
 }
 
 void QtExecuteErrorBox::showExecuteError(std::string_view text)

@@ -13,6 +13,11 @@ void showOneInstanceMessage();
 // "Loftbar", owned by the active window.
 void showSessionFailure(const QString& text);
 
+// The CD device error: "Error in MCI", captioned "Warning", with OK and the
+// stop icon. The application's other windows wait while it shows, and the
+// window active before it is active again afterwards.
+void showMciErrorBox();
+
 // The "Execute error" box: exclamation icon, OK, owned by the active window.
 class QtExecuteErrorBox final : public ExecuteErrorBox
 {

@@ -7,11 +7,13 @@
 #include "ui/application.h"
 #include "ui/fonts.h"
 #include "ui/help_window.h"
+#include "ui/message_boxes.h"
 #include "ui/panel.h"
 #include "ui/prompts.h"
 #include "ui/session_request.h"
 #include "ui/window_class.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -42,11 +44,12 @@ Tsmalf::Tsmalf(TBarSettings& settings, SystemInfo& system, const Clock& clock, B
                WindowIdentity* identity, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       m_settings(settings), m_clock(clock), m_actions(std::move(actions)), m_identity(identity),
-      m_model(settings, system, clock, *this),
+      m_model(settings, system, clock, *this), m_cd(m_actions.cdPlayer, *this),
       m_bpanel(new Panel(QStringLiteral("bpanel"), QColor(192, 220, 192), this)),
       m_cdpan(new Panel(QStringLiteral("cdpan"), QColor(255, 255, 128), this)),
       m_spanel(new Panel(QStringLiteral("spanel"), QColor(128, 255, 255), this)),
-      m_pmenu1(new QMenu(this)), m_special(new QMenu(QStringLiteral("Special"), m_pmenu1))
+      m_pmenu1(new QMenu(this)), m_special(new QMenu(QStringLiteral("Special"), m_pmenu1)),
+      m_pmediam(new QMenu(this))
 {
     setObjectName(QStringLiteral("smalf"));
     setWindowTitle(QStringLiteral("stay buttons"));
@@ -103,6 +106,7 @@ Tsmalf::Tsmalf(TBarSettings& settings, SystemInfo& system, const Clock& clock, B
     connect(m_spanel, &Panel::moved, this, [this] { m_model.spanelMouseMove(); });
     connect(m_spanel, &Panel::clicked, this, &Tsmalf::spanelClick);
     connect(m_cdpan, &Panel::moved, this, [this] { m_model.cdpanMouseMove(); });
+    createCdMenu();
 
     m_Timer1.setSingleShot(true);
     m_Timer1.setTimerType(Qt::PreciseTimer);
@@ -124,6 +128,7 @@ void Tsmalf::FormCreate()
     const QSize desktop = desktopSize();
     m_model.FormCreate(desktop.width(), desktop.height());
     scheduleTick();
+    m_cd.CdProbe();
     setUpUserMenu();
 }
 
@@ -244,8 +249,30 @@ void Tsmalf::FormKeyPress(char32_t character)
     case BarKey::AskEndSession:
         askEndSession(QApplication::activeWindow());
         break;
-    default:
-        // The CD keys and the CD menu belong to the CD panel.
+    case BarKey::CdEject:
+        m_cd.CdCommand(7);
+        break;
+    case BarKey::CdPlay:
+        m_cd.CdCommand(1);
+        break;
+    case BarKey::CdPrevious:
+        m_cd.CdCommand(4);
+        break;
+    case BarKey::CdNext:
+        m_cd.CdCommand(3);
+        break;
+    case BarKey::CdStop:
+        m_cd.CdCommand(2);
+        break;
+    case BarKey::CdPauseToggle:
+        m_cd.CdPauseToggle();
+        break;
+    case BarKey::OpenCdMenu: {
+        const ScreenPoint at = keyMenuPosition(m_settings);
+        m_pmediam->popup(QPoint(at.x, at.y));
+        break;
+    }
+    case BarKey::None:
         break;
     }
 }
@@ -378,6 +405,70 @@ void Tsmalf::showTitleAsIconName(const QString& title)
             static_cast<std::uintptr_t>(winId()),
             std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
     }
+}
+
+void Tsmalf::createCdMenu()
+{
+    m_pmediam->setObjectName(QStringLiteral("pmediam"));
+    m_pmediam->setToolTipsVisible(true);
+    const struct
+    {
+        const char* name;
+        QString caption;
+        QString hint;
+        void (CdControl::*handler)();
+    } entries[] = {
+        {"play1", QStringLiteral("&Play"), QStringLiteral("play CD"), &CdControl::play1Click},
+        {"Stop1", QStringLiteral("&Stop"), QStringLiteral("stop CD"), &CdControl::Stop1Click},
+        {"Next1", QStringLiteral("&Next"), QStringLiteral("next track"), &CdControl::Next1Click},
+        {"Prev1", QStringLiteral("P&rev"), QStringLiteral("previous track"),
+         &CdControl::Prev1Click},
+        {"Eject1", QStringLiteral("&Eject"), QStringLiteral("eject CD"), &CdControl::Eject1Click},
+    };
+    for (const auto& entry : entries) {
+        QAction* action = m_pmediam->addAction(entry.caption);
+        action->setObjectName(QString::fromLatin1(entry.name));
+        action->setToolTip(entry.hint);
+        connect(action, &QAction::triggered, this,
+                [this, handler = entry.handler] { (m_cd.*handler)(); });
+    }
+    connect(m_pmediam, &QMenu::aboutToShow, this, [this] { m_model.menuOpened(); });
+    // Its sign says what the CD does: screen readers read it with the hint.
+    m_cdpan->setCaptionIsReadOut(true);
+    m_cdpan->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_cdpan, &QWidget::customContextMenuRequested, this,
+            [this](QPoint at) { m_pmediam->popup(m_cdpan->mapToGlobal(at)); });
+    connect(m_cdpan, &Panel::clicked, this, [this] { m_cd.cdpanClick(); });
+}
+
+std::string Tsmalf::cdCaption() const
+{
+    const QByteArray utf8 = m_cdpan->text().left(255).toUtf8();
+    return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+}
+
+void Tsmalf::setCdCaption(const std::string& caption)
+{
+    m_cdpan->setText(fromUtf8(caption));
+    cdDescriptionChanged();
+}
+
+void Tsmalf::setCdHint(const std::string& hint)
+{
+    m_cdpan->setToolTip(fromUtf8(hint));
+    cdDescriptionChanged();
+}
+
+void Tsmalf::cdDescriptionChanged()
+{
+    // The CD panel changes only when the user acts: screen readers hear of it.
+    QAccessibleEvent changed(m_cdpan, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
+}
+
+void Tsmalf::showDeviceError()
+{
+    showMciErrorBox();
 }
 
 } // namespace loftbar

@@ -2,6 +2,7 @@
 
 #include "core/bar_commands.h"
 #include "core/bar_model.h"
+#include "core/cd_control.h"
 #include "core/session_control.h"
 
 #include <QTimer>
@@ -29,11 +30,12 @@ struct BarActions
     SessionControl& session;
     // The command line for one of the three fixed tools.
     std::function<std::string(FixedTool)> toolCommand;
+    CdPlayer& cdPlayer;
 };
 
 // The bar: a borderless strip of three panels that stays above all other
 // windows. The status panel shows what the model reads out.
-class Tsmalf : public QWidget, private BarView
+class Tsmalf : public QWidget, private BarView, private CdPanelView
 {
     Q_OBJECT
 
@@ -51,6 +53,7 @@ public:
     void showTitleAsIconName(const QString& title);
 
     const BarModel& model() const { return m_model; }
+    const CdControl& cd() const { return m_cd; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -88,11 +91,21 @@ private:
     void hideRunDialog() override;
     bool runDialogVisible() const override;
 
+    // The CD panel and its menu.
+    void createCdMenu();
+    // CdPanelView
+    std::string cdCaption() const override;
+    void setCdCaption(const std::string& caption) override;
+    void setCdHint(const std::string& hint) override;
+    void showDeviceError() override;
+    void cdDescriptionChanged();
+
     TBarSettings& m_settings;
     const Clock& m_clock;
     BarActions m_actions;
     WindowIdentity* m_identity;
     BarModel m_model;
+    CdControl m_cd;
     QWidget* m_runDialog = nullptr;
     QWidget* m_fontPreview = nullptr;
     QWidget* m_calendar = nullptr;
@@ -103,6 +116,7 @@ private:
     Panel* m_spanel;
     QMenu* m_pmenu1;
     QMenu* m_special;
+    QMenu* m_pmediam;
     QTimer m_Timer1;
 };
 

@@ -40,7 +40,7 @@ protected:
 
 TEST_F(Accessibility, CaptionsAndHintsReachScreenReaders)
 {
-    launchLoftbar({.settings = "[Position]\nLeft=50\ntop=1\n",
+    launchLoftbar({.settings = "[Position]\nLeft=50\ntop=1\n[CD]\nDevice=no-such-disc.cue\n",
                    .environment = {{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}}});
     const auto bar = x().waitForWindow({.className = "Tsmalf"});
     ASSERT_TRUE(bar);
@@ -52,8 +52,8 @@ TEST_F(Accessibility, CaptionsAndHintsReachScreenReaders)
         tree, std::regex("\\|push button\\|Status\\|[0-9]+ kB, click to enter, right click "
                          "to popup menu\\|[^\n]*Press")))
         << tree;
-    EXPECT_TRUE(std::regex_search(tree, std::regex("\\|push button\\|CD\\|play CD \\[p\\]\\|")))
-        << tree;
+    // No device here: the CD panel's sign and hint say so.
+    EXPECT_NE(tree.find("|push button|CD|\u00D7, insert audio CD|"), std::string::npos) << tree;
     EXPECT_NE(tree.find("|push button|Session|click to close windows [Ctrl Enter]"),
               std::string::npos)
         << tree;

@@ -4,6 +4,7 @@
 #include "core/launcher.h"
 #include "core/session_control.h"
 #include "core/system_info.h"
+#include "fake_cd_player.h"
 #include "fakes.h"
 #include "ui/smallb.h"
 
@@ -68,14 +69,18 @@ struct Collaborators
     testing_support::RecordingErrorBox errorBox;
     Launcher launcher{starter, errorBox};
     RecordingSession session;
+    // Opens and reports a stopped disc.
+    testing_support::FakeCdPlayer cd;
 
     BarActions barActions()
     {
-        return {launcher, session, [](FixedTool tool) {
+        return {launcher, session,
+                [](FixedTool tool) {
                     return tool == FixedTool::Control      ? std::string("settings-app")
                            : tool == FixedTool::Calculator ? std::string("calc-app")
                                                            : std::string("term-app -e");
-                }};
+                },
+                cd};
     }
 };
 

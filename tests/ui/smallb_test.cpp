@@ -177,7 +177,7 @@ void SmallbTest::panelsAreButtonsForScreenReaders_data()
                             << "QUILMARK, click to enter, right click to popup menu";
     QTest::newRow("cdpan") << "cdpan"
                            << "CD"
-                           << "play CD [p]";
+                           << ">, play CD [p]";
     QTest::newRow("spanel") << "spanel"
                             << "Session"
                             << "click to close windows [Ctrl Enter], [space] popup menu, "
@@ -759,10 +759,7 @@ void SmallbTest::helpMarksWhatIsStillToCome_data()
 {
     // A feature leaves this list as it comes to work, and its mark the help.
     QTest::addColumn<QString>("phrase");
-    for (const char* phrase :
-         {"an audio CD", "state of the audio CD", "Play, Stop, Next, Prev", "CD menu below the bar",
-          "Plays the CD", "Pauses or resumes the CD", "Stops the CD", "Next and previous track",
-          "Ejects the CD", "Opens the month calendar"})
+    for (const char* phrase : {"Opens the month calendar"})
         QTest::newRow(phrase) << QString::fromLatin1(phrase);
 }
 

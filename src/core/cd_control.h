@@ -1,0 +1,124 @@
+#pragma once
+
+#include "core/cd_player.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace loftbar {
+
+// `[CD] Device` as a path: a relative one is taken against the settings
+// file's folder; empty stays empty (the default drive).
+std::string cdDevicePath(const std::string& device, const std::filesystem::path& settingsFile);
+
+// A position as tracks, minutes, seconds and frames: the track in the low
+// byte, the minutes, seconds and frames within the track above it.
+using TmsfPosition = std::uint32_t;
+constexpr TmsfPosition makeTmsf(int track, int minutes, int seconds, int frames)
+{
+    return static_cast<TmsfPosition>(track & 0xFF) |
+           static_cast<TmsfPosition>(minutes & 0xFF) << 8 |
+           static_cast<TmsfPosition>(seconds & 0xFF) << 16 |
+           static_cast<TmsfPosition>(frames & 0xFF) << 24;
+}
+constexpr int tmsfTrack(TmsfPosition p)
+{
+    return static_cast<int>(p & 0xFF);
+}
+constexpr int tmsfMinutes(TmsfPosition p)
+{
+    return static_cast<int>(p >> 8 & 0xFF);
+}
+constexpr int tmsfSeconds(TmsfPosition p)
+{
+    return static_cast<int>(p >> 16 & 0xFF);
+}
+constexpr int tmsfFrames(TmsfPosition p)
+{
+    return static_cast<int>(p >> 24 & 0xFF);
+}
+
+// The hidden media player: the steps of play, pause, next, previous and
+// eject over the drive. A failed step gives the device error's text.
+class CdMediaPlayer
+{
+public:
+    explicit CdMediaPlayer(CdPlayer& device) : m_device(device) {}
+    // A device still open at the end is closed; nothing is stopped.
+    ~CdMediaPlayer();
+    CdMediaPlayer(const CdMediaPlayer&) = delete;
+    CdMediaPlayer& operator=(const CdMediaPlayer&) = delete;
+
+    CdResult Open();
+    void Close();
+    CdMode Mode();
+    // Rewinds first when the disc stands at its end.
+    CdResult Play();
+    CdResult Pause();
+    CdResult Stop();
+    CdResult Next();
+    CdResult Previous();
+    // Sends the eject only to a device that said at open that it can.
+    CdResult Eject();
+
+    bool isOpen() const { return m_open; }
+    TmsfPosition Position();
+    TmsfPosition TrackPosition(int track);
+
+private:
+    CdResult requireOpen() const;
+    CdResult playOrSeek(CdFrame target);
+
+    CdPlayer& m_device;
+    bool m_open = false;
+    bool m_canEject = false;
+};
+
+// What the CD panel shows, and the device error box.
+class CdPanelView
+{
+public:
+    virtual ~CdPanelView() = default;
+    virtual std::string cdCaption() const = 0;
+    virtual void setCdCaption(const std::string& caption) = 0;
+    virtual void setCdHint(const std::string& hint) = 0;
+    // "Error in MCI", captioned "Warning", an OK button and the stop icon.
+    virtual void showDeviceError() = 0;
+};
+
+// The program's side of the CD: the panel's probe, toggle and commands.
+class CdControl
+{
+public:
+    CdControl(CdPlayer& device, CdPanelView& view) : m_cdplay(device), m_view(view) {}
+
+    // At the bar's creation: the panel's first state. Silent whatever fails.
+    void CdProbe();
+    void CdPauseToggle();
+    // 1 play, 2 stop, 3 next track, 4 previous track, 7 eject; any other
+    // code only opens the device.
+    void CdCommand(std::uint8_t code);
+
+    void cdpanClick() { CdPauseToggle(); }
+    void play1Click() { CdCommand(1); }
+    void Stop1Click() { CdCommand(2); }
+    void Next1Click() { CdCommand(3); }
+    void Prev1Click() { CdCommand(4); }
+    void Eject1Click();
+
+    bool CdOpened() const { return m_CdOpened; }
+
+private:
+    // False, after the device error box, when the step failed.
+    bool guard(const CdResult& result);
+    bool openOnce();
+    void setCaption(const std::string& caption);
+
+    CdMediaPlayer m_cdplay;
+    CdPanelView& m_view;
+    bool m_CdOpened = false;
+};
+
+} // namespace loftbar

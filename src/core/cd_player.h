@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace loftbar {
+
+// The drive's state, numbered as the CD audio device numbers it.
+enum class CdMode : int
+{
+    NotReady = 1, // no disc, or the drive is not ready
+    Stopped = 2,
+    Playing = 3,
+    Recording = 4,
+    Seeking = 5,
+    Paused = 6, // paused by another program
+    Open = 7,   // the tray is open
+};
+
+// A place on the disc in frames (sectors, 75 a second) from its start.
+using CdFrame = std::int32_t;
+inline constexpr CdFrame CdFramesPerSecond = 75;
+
+// Empty when the operation worked; else what failed, in words.
+struct [[nodiscard]] CdResult
+{
+    std::string error;
+    bool ok() const { return error.empty(); }
+};
+
+// A CD drive or a disc image with a sound output behind it. Every operation
+// but play returns once its effect is in place; play returns once playing
+// has begun (mode reads 3, the position reads the start).
+class CdPlayer
+{
+public:
+    virtual ~CdPlayer() = default;
+
+    // Fails only when there is no usable device. An open device is closed first.
+    virtual CdResult open() = 0;
+    virtual void close() = 0;
+    // Read from the drive at each call. Only called while open.
+    virtual CdMode mode() = 0;
+    virtual CdFrame position() = 0;
+    // The end of the last audio track.
+    virtual CdFrame length() = 0;
+    // 0 when there is no table of contents.
+    virtual int trackCount() = 0;
+    // Track 1 to trackCount().
+    virtual CdFrame trackStart(int track) = 0;
+    // Stops any play and moves to `to`.
+    virtual void seek(CdFrame to) = 0;
+    // Plays on from the position, or from `from`. Fails when the sound output
+    // cannot open.
+    virtual CdResult play(std::optional<CdFrame> from) = 0;
+    // Stops playing and keeps the position; mode then reads 2.
+    virtual void pause() = 0;
+    virtual void stop() = 0;
+    virtual bool canEject() = 0;
+    // Opens the tray; a refusal is silent.
+    virtual void openDoor() = 0;
+};
+
+} // namespace loftbar

@@ -1,0 +1,904 @@
+#include "platform/cdio_alsa_player.h"
+
+#include <algorithm>
+#include <alsa/asoundlib.h>
+#include <atomic>
+#include <bit>
+#include <cdio/cdio.h>
+#include <cdio/logging.h>
+#include <cdio/memory.h>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <linux/cdrom.h> // after <climits>, which it needs
+#include <mutex>
+#include <poll.h>
+#include <regex>
+#include <sstream>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace loftbar {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int SectorBytes = 2352;
+constexpr int FramesPerSector = 588; // stereo frames of 16-bit samples
+// One read and one write: a fifteenth of a second, also how far the clock
+// lets us run ahead of the disc.
+constexpr CdFrame SectorsPerPeriod = 5;
+// An unreadable sector is skipped as players skip a scratch; this many
+// failures in a row end the play.
+constexpr int FailuresBeforeStop = 8;
+constexpr CdFrame SkipOnFailure = CdFramesPerSecond / 5;
+constexpr std::size_t MaxSheetBytes = 1 << 20;
+
+std::string errnoText(const std::string& what, int error)
+{
+    return what + ": " + std::strerror(error);
+}
+
+void silentCdio(cdio_log_level_t, const char[]) {}
+void silentAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void silenceLibraries()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        cdio_log_set_handler(silentCdio);
+        snd_lib_error_set_handler(silentAlsa);
+    });
+}
+
+class Descriptor
+{
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+};
+
+struct CdioClose
+{
+    void operator()(CdIo_t* cdio) const { cdio_destroy(cdio); }
+};
+using CdioHandle = std::unique_ptr<CdIo_t, CdioClose>;
+
+struct PcmClose
+{
+    void operator()(snd_pcm_t* pcm) const { snd_pcm_close(pcm); }
+};
+using PcmHandle = std::unique_ptr<snd_pcm_t, PcmClose>;
+
+// A 0700 folder of our own, removed with what it holds.
+class PrivateFolder
+{
+public:
+    PrivateFolder() = default;
+    PrivateFolder(PrivateFolder&& other) noexcept : m_path(std::exchange(other.m_path, {})) {}
+    PrivateFolder& operator=(PrivateFolder&& other) noexcept
+    {
+        std::swap(m_path, other.m_path);
+        return *this;
+    }
+    ~PrivateFolder()
+    {
+        std::error_code ignored;
+        if (!m_path.empty())
+            fs::remove_all(m_path, ignored);
+    }
+
+    static CdResult create(PrivateFolder& folder)
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/loftbar-cd-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            return {errnoText("cannot make a folder for the disc image", errno)};
+        folder = PrivateFolder();
+        folder.m_path = pattern;
+        return {};
+    }
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+enum class ByteOrder
+{
+    Little,
+    Big
+};
+
+// The table of contents, in frames from the disc start.
+struct Toc
+{
+    std::vector<CdFrame> starts;
+    std::vector<bool> audio;
+    CdFrame leadout = 0;
+    // The end of the last audio track: where play ends.
+    CdFrame audioEnd = 0;
+    bool operator==(const Toc&) const = default;
+
+    CdFrame trackEnd(std::size_t i) const
+    {
+        return i + 1 < starts.size() ? starts[i + 1] : leadout;
+    }
+    // The first audio frame at or after `at`, or audioEnd.
+    CdFrame audioFrom(CdFrame at) const
+    {
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            if (audio[i] && at < trackEnd(i))
+                return std::max(at, starts[i]);
+        }
+        return audioEnd;
+    }
+};
+
+bool readToc(CdIo_t* cdio, Toc& toc)
+{
+    const track_t first = cdio_get_first_track_num(cdio);
+    const track_t count = cdio_get_num_tracks(cdio);
+    // A handle on a file that is no disc can claim 255 tracks.
+    if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count < 1 || count > 99 ||
+        first + count - 1 > 99)
+        return false;
+    Toc read;
+    for (int t = first; t < first + count; ++t) {
+        const lsn_t start = cdio_get_track_lsn(cdio, static_cast<track_t>(t));
+        if (start == CDIO_INVALID_LSN || (!read.starts.empty() && start < read.starts.back()))
+            return false;
+        read.starts.push_back(start);
+        read.audio.push_back(cdio_get_track_format(cdio, static_cast<track_t>(t)) ==
+                             TRACK_FORMAT_AUDIO);
+    }
+    read.leadout = cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK);
+    if (read.leadout == CDIO_INVALID_LSN || read.leadout < read.starts.back())
+        return false;
+    for (std::size_t i = 0; i < read.starts.size(); ++i) {
+        if (read.audio[i])
+            read.audioEnd = read.trackEnd(i);
+    }
+    if (read.audioEnd == 0)
+        read.audioEnd = read.starts.front();
+    toc = std::move(read);
+    return true;
+}
+
+bool readSheet(const fs::path& path, std::string& text, std::string& error)
+{
+    std::error_code failed;
+    const auto size = fs::file_size(path, failed);
+    if (failed) {
+        error = "cannot open disc image " + path.string() + ": " + failed.message();
+        return false;
+    }
+    if (size > MaxSheetBytes) {
+        error = "cannot read disc image " + path.string() + ": not a cue sheet or TOC file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (!in) {
+        error = errnoText("cannot read disc image " + path.string(), errno);
+        return false;
+    }
+    text = content.str();
+    return true;
+}
+
+std::string lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+fs::path againstFolderOf(const fs::path& sheet, const fs::path& name)
+{
+    return name.is_absolute() ? name : fs::absolute(sheet.parent_path() / name).lexically_normal();
+}
+
+// A disc image opened through a private copy of its sheet.
+struct Image
+{
+    CdioHandle cdio;
+    PrivateFolder folder;
+    ByteOrder order = ByteOrder::Little;
+};
+
+// libcdio's cue reader takes its data from the cue's own name with ".bin",
+// ignoring the FILE line: the copy sits beside a link of that name.
+CdResult openCue(const fs::path& path, Image& image)
+{
+    std::string text;
+    std::string error;
+    if (!readSheet(path, text, error))
+        return {error};
+    static const std::regex fileLine(R"re(^\s*FILE\s+(?:"([^"]*)"|(\S+))\s+(\S+)\s*$)re",
+                                     std::regex::icase | std::regex::multiline);
+    std::vector<std::pair<std::string, std::string>> files;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), fileLine);
+         it != std::sregex_iterator(); ++it)
+        files.emplace_back((*it)[1].matched ? (*it)[1].str() : (*it)[2].str(), (*it)[3].str());
+    const std::string cannot = "cannot open disc image " + path.string();
+    if (files.size() != 1)
+        return {cannot + (files.empty() ? ": no data file" : ": more than one data file")};
+    const std::string type = lower(files[0].second);
+    if (type == "motorola")
+        image.order = ByteOrder::Big;
+    else if (type == "binary")
+        image.order = ByteOrder::Little;
+    else
+        return {cannot + ": data of type " + files[0].second + " cannot be played"};
+
+    const fs::path data = againstFolderOf(path, files[0].first);
+    struct stat info
+    {
+    };
+    if (::stat(data.c_str(), &info) != 0)
+        return {errnoText(cannot + ": " + data.string(), errno)};
+    if (CdResult made = PrivateFolder::create(image.folder); !made.ok())
+        return made;
+    const fs::path cue = image.folder.path() / "disc.cue";
+    std::ofstream(cue, std::ios::binary) << text;
+    std::error_code failed;
+    fs::create_symlink(data, image.folder.path() / "disc.bin", failed);
+    if (failed)
+        return {cannot + ": " + failed.message()};
+    image.cdio.reset(cdio_open(cue.c_str(), DRIVER_BINCUE));
+    return {};
+}
+
+// cdrdao resolves a TOC's file names against the working folder, which is
+// the whole process's: the copy names them absolutely. Raw TOC data is
+// big-endian unless the TOC says SWAP.
+CdResult openToc(const fs::path& path, Image& image)
+{
+    std::string text;
+    std::string error;
+    if (!readSheet(path, text, error))
+        return {error};
+    static const std::regex fileName(R"re(\b(FILE|AUDIOFILE|DATAFILE)(\s+)"([^"]*)")re");
+    std::string rewritten;
+    auto last = text.cbegin();
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), fileName);
+         it != std::sregex_iterator(); ++it) {
+        rewritten.append(last, (*it)[0].first);
+        rewritten += (*it)[1].str() + (*it)[2].str() + '"' +
+                     againstFolderOf(path, (*it)[3].str()).string() + '"';
+        last = (*it)[0].second;
+    }
+    rewritten.append(last, text.cend());
+    static const std::regex swap(R"re(\bSWAP\b)re");
+    image.order = std::regex_search(text, swap) ? ByteOrder::Little : ByteOrder::Big;
+    if (CdResult made = PrivateFolder::create(image.folder); !made.ok())
+        return made;
+    const fs::path toc = image.folder.path() / "disc.toc";
+    std::ofstream(toc, std::ios::binary) << rewritten;
+    image.cdio.reset(cdio_open(toc.c_str(), DRIVER_CDRDAO));
+    return {};
+}
+
+bool isImageName(const fs::path& path)
+{
+    const std::string ext = lower(path.extension().string());
+    return ext == ".cue" || ext == ".toc" || ext == ".nrg";
+}
+
+// The kernel's CD drive, asked on a descriptor of its own that never waits
+// for a disc and never closes an open tray.
+class LinuxCdDrive final : public CdDrive
+{
+public:
+    static std::unique_ptr<CdDrive> open(const std::string& device, std::string& error)
+    {
+        Descriptor fd(::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        if (fd.get() < 0) {
+            error = errnoText("cannot open CD device " + device, errno);
+            return nullptr;
+        }
+        const int capability = ::ioctl(fd.get(), CDROM_GET_CAPABILITY, 0);
+        if (capability < 0) {
+            error = "cannot open CD device " + device + ": not a CD drive";
+            return nullptr;
+        }
+        return std::unique_ptr<CdDrive>(new LinuxCdDrive(std::move(fd), capability));
+    }
+
+    Status status() override
+    {
+        switch (::ioctl(m_fd.get(), CDROM_DRIVE_STATUS, CDSL_CURRENT)) {
+        case CDS_NO_DISC:
+            return Status::NoDisc;
+        case CDS_TRAY_OPEN:
+            return Status::TrayOpen;
+        case CDS_DRIVE_NOT_READY:
+            return Status::NotReady;
+        case CDS_DISC_OK:
+            return Status::DiscOk;
+        default:
+            return Status::NoInfo;
+        }
+    }
+    Audio audio(CdFrame& at) override
+    {
+        cdrom_subchnl sub{};
+        sub.cdsc_format = CDROM_LBA;
+        if (::ioctl(m_fd.get(), CDROMSUBCHNL, &sub) != 0)
+            return Audio::None;
+        at = sub.cdsc_absaddr.lba;
+        if (sub.cdsc_audiostatus == CDROM_AUDIO_PLAY)
+            return Audio::Playing;
+        if (sub.cdsc_audiostatus == CDROM_AUDIO_PAUSED)
+            return Audio::Paused;
+        return Audio::None;
+    }
+    void stopAudio() override { ::ioctl(m_fd.get(), CDROMSTOP, 0); }
+    bool discChanged() override
+    {
+        return ::ioctl(m_fd.get(), CDROM_MEDIA_CHANGED, CDSL_CURRENT) == 1;
+    }
+    bool canEject() override { return (m_capability & CDC_OPEN_TRAY) != 0; }
+    void eject() override { ::ioctl(m_fd.get(), CDROMEJECT, 0); }
+
+private:
+    LinuxCdDrive(Descriptor fd, int capability) : m_fd(std::move(fd)), m_capability(capability) {}
+    Descriptor m_fd;
+    int m_capability;
+};
+
+CdResult openOutput(const std::string& name, PcmHandle& pcm)
+{
+    snd_pcm_t* opened = nullptr;
+    // Non-blocking: a busy output is an error, never a wait.
+    int error = snd_pcm_open(&opened, name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    if (error < 0)
+        return {"cannot open sound output " + name + ": " + snd_strerror(error)};
+    PcmHandle owned(opened);
+    error = snd_pcm_set_params(opened, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 2, 44100,
+                               1, 250'000);
+    if (error < 0)
+        return {"cannot set up sound output " + name + ": " + snd_strerror(error)};
+    pcm = std::move(owned);
+    return {};
+}
+
+// Drives that cannot tell are taken to hold a disc.
+bool discIn(CdDrive::Status status)
+{
+    return status == CdDrive::Status::DiscOk || status == CdDrive::Status::NoInfo;
+}
+
+} // namespace
+
+CdMode cdModeOf(bool ownPlay, CdDrive::Status status, CdDrive::Audio audio)
+{
+    if (ownPlay)
+        return CdMode::Playing;
+    switch (status) {
+    case CdDrive::Status::TrayOpen:
+        return CdMode::Open;
+    case CdDrive::Status::NoDisc:
+    case CdDrive::Status::NotReady:
+        return CdMode::NotReady;
+    case CdDrive::Status::NoInfo:
+    case CdDrive::Status::DiscOk:
+        break;
+    }
+    switch (audio) {
+    case CdDrive::Audio::Playing:
+        return CdMode::Playing;
+    case CdDrive::Audio::Paused:
+        return CdMode::Paused;
+    case CdDrive::Audio::None:
+        break;
+    }
+    return CdMode::Stopped;
+}
+
+class CdioAlsaPlayer::Impl
+{
+public:
+    Impl(std::string device, std::string output, CdioAlsaPlayerOptions options)
+        : m_device(std::move(device)), m_output(std::move(output)), m_options(std::move(options))
+    {
+        silenceLibraries();
+    }
+    ~Impl() { close(); }
+
+    CdResult open();
+    void close();
+    CdMode mode();
+    CdFrame position();
+    const Toc* toc();
+    void seek(CdFrame to);
+    CdResult play(std::optional<CdFrame> from);
+    void halt();
+    bool canEject() { return m_drive && m_drive->canEject(); }
+    void openDoor();
+
+private:
+    struct Run
+    {
+        CdIo_t* cdio;
+        snd_pcm_t* pcm;
+        Toc toc;
+        ByteOrder order;
+        CdFrame from;
+    };
+    void playback(Run run);
+    bool stopRequested()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_stop;
+    }
+    // False when stopped or the output failed.
+    bool write(snd_pcm_t* pcm, const std::uint8_t* data, snd_pcm_uframes_t frames);
+    void stopThread();
+    // Ends the drive's own play, taking its place as ours.
+    void takeOverDrive();
+
+    std::string m_device;
+    std::string m_output;
+    CdioAlsaPlayerOptions m_options;
+
+    bool m_open = false;
+    std::string m_path; // the device opened
+    // A drive's is opened once a disc is in.
+    CdioHandle m_cdio;
+    PrivateFolder m_folder;
+    ByteOrder m_order = ByteOrder::Little;
+    bool m_image = false;
+    std::unique_ptr<CdDrive> m_drive;
+    std::optional<Toc> m_toc;
+    PcmHandle m_pcm;
+
+    // Where the disc stood at the last close, kept for the same disc.
+    std::string m_keptPath;
+    std::optional<Toc> m_keptToc;
+    CdFrame m_keptAt = 0;
+
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::atomic<bool> m_playing{false};
+    std::atomic<CdFrame> m_at{0};
+};
+
+CdResult CdioAlsaPlayer::Impl::open()
+{
+    close();
+    std::string path = m_device;
+    if (path.empty()) {
+        driver_id_t driver = DRIVER_LINUX;
+        char* found = cdio_get_default_device_driver(&driver);
+        if (!found)
+            return {"cannot open CD device: no CD drive found"};
+        path = found;
+        cdio_free(found);
+    }
+    struct stat info
+    {
+    };
+    if (::stat(path.c_str(), &info) != 0)
+        return {errnoText("cannot open CD device " + path, errno)};
+
+    std::string error;
+    if (isImageName(path)) {
+        Image image;
+        const std::string ext = lower(fs::path(path).extension().string());
+        if (ext == ".cue") {
+            if (CdResult r = openCue(path, image); !r.ok())
+                return r;
+        } else if (ext == ".toc") {
+            if (CdResult r = openToc(path, image); !r.ok())
+                return r;
+        } else {
+            image.cdio.reset(cdio_open(path.c_str(), DRIVER_NRG));
+        }
+        Toc read;
+        if (!image.cdio || !readToc(image.cdio.get(), read))
+            return {"cannot read disc image " + path};
+        if (m_options.drive) {
+            m_drive = m_options.drive(path, error);
+            if (!m_drive)
+                return {error};
+        }
+        m_cdio = std::move(image.cdio);
+        m_folder = std::move(image.folder);
+        m_order = image.order;
+        m_toc = std::move(read);
+        m_image = true;
+    } else {
+        if (!S_ISBLK(info.st_mode) && !S_ISCHR(info.st_mode) && !m_options.drive)
+            return {"cannot open CD device " + path + ": not a CD drive or a disc image"};
+        m_drive = m_options.drive ? m_options.drive(path, error) : LinuxCdDrive::open(path, error);
+        if (!m_drive)
+            return {error};
+        // libcdio and the table of contents wait until a disc is in and
+        // they are needed: an empty drive opens all the same.
+        m_order = std::endian::native == std::endian::little ? ByteOrder::Little : ByteOrder::Big;
+        m_image = false;
+    }
+    m_open = true;
+    m_path = path;
+    m_at = m_toc ? m_toc->starts.front() : 0;
+    if (m_toc && m_keptToc == m_toc && m_keptPath == m_path)
+        m_at = m_keptAt;
+    return {};
+}
+
+void CdioAlsaPlayer::Impl::close()
+{
+    stopThread();
+    m_pcm.reset();
+    if (m_open) {
+        m_keptPath = m_path;
+        m_keptToc = m_toc;
+        m_keptAt = m_at;
+    }
+    m_open = false;
+    m_cdio.reset();
+    m_drive.reset();
+    m_toc.reset();
+    m_folder = PrivateFolder();
+}
+
+const Toc* CdioAlsaPlayer::Impl::toc()
+{
+    if (m_toc)
+        return &*m_toc;
+    if (!m_open || (m_drive && !discIn(m_drive->status())))
+        return nullptr;
+    if (!m_cdio && !m_image)
+        m_cdio.reset(cdio_open(m_path.c_str(), DRIVER_LINUX));
+    Toc read;
+    if (!m_cdio)
+        return nullptr;
+    if (!readToc(m_cdio.get(), read))
+        return nullptr;
+    m_toc = std::move(read);
+    m_at = m_keptToc == m_toc && m_keptPath == m_path ? m_keptAt : m_toc->starts.front();
+    return &*m_toc;
+}
+
+CdMode CdioAlsaPlayer::Impl::mode()
+{
+    if (!m_open)
+        return CdMode::NotReady;
+    if (m_playing)
+        return CdMode::Playing;
+    if (!m_drive)
+        return CdMode::Stopped;
+    const CdDrive::Status status = m_drive->status();
+    if (!discIn(status)) {
+        // Read again once a disc is in.
+        m_toc.reset();
+    } else if (m_drive->discChanged() && !m_image) {
+        // libcdio keeps the old disc's table in its handle: open it afresh.
+        stopThread();
+        m_toc.reset();
+        m_cdio.reset();
+    }
+    CdFrame at = 0;
+    return cdModeOf(false, status, m_drive->audio(at));
+}
+
+CdFrame CdioAlsaPlayer::Impl::position()
+{
+    if (!m_playing && m_drive) {
+        CdFrame at = 0;
+        if (m_drive->audio(at) != CdDrive::Audio::None)
+            return at;
+    }
+    return m_at;
+}
+
+void CdioAlsaPlayer::Impl::takeOverDrive()
+{
+    if (!m_drive)
+        return;
+    CdFrame at = 0;
+    if (m_drive->audio(at) == CdDrive::Audio::None)
+        return;
+    m_drive->stopAudio();
+    m_at = at;
+}
+
+void CdioAlsaPlayer::Impl::stopThread()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+    m_stop = false;
+    m_playing = false;
+}
+
+void CdioAlsaPlayer::Impl::halt()
+{
+    if (m_thread.joinable())
+        stopThread();
+    else
+        takeOverDrive();
+}
+
+void CdioAlsaPlayer::Impl::seek(CdFrame to)
+{
+    halt();
+    const Toc* disc = toc();
+    if (!disc)
+        return;
+    m_at = std::clamp(to, disc->starts.front(), disc->audioEnd);
+}
+
+CdResult CdioAlsaPlayer::Impl::play(std::optional<CdFrame> from)
+{
+    if (!m_open)
+        return {};
+    if (m_thread.joinable() && m_playing && !from)
+        return {};
+    if (m_drive && !discIn(m_drive->status()))
+        return {};
+    const Toc* disc = toc();
+    if (!disc || !m_cdio)
+        return {};
+    stopThread();
+    takeOverDrive();
+    if (!m_pcm) {
+        if (CdResult r = openOutput(m_output, m_pcm); !r.ok())
+            return r;
+    }
+    const CdFrame start = std::clamp(from.value_or(m_at), disc->starts.front(), disc->audioEnd);
+    m_at = start;
+    m_playing = true;
+    m_thread =
+        std::thread(&Impl::playback, this, Run{m_cdio.get(), m_pcm.get(), *disc, m_order, start});
+    return {};
+}
+
+void CdioAlsaPlayer::Impl::openDoor()
+{
+    stopThread();
+    m_pcm.reset();
+    // Our own handle goes first, so the drive is ours to open; an image is
+    // never asked (libcdio frees its data and then crashes).
+    if (m_drive && m_drive->canEject()) {
+        m_cdio.reset();
+        m_toc.reset();
+        m_drive->eject();
+    }
+}
+
+bool CdioAlsaPlayer::Impl::write(snd_pcm_t* pcm, const std::uint8_t* data, snd_pcm_uframes_t frames)
+{
+    while (frames > 0) {
+        if (stopRequested())
+            return false;
+        const snd_pcm_sframes_t done = snd_pcm_writei(pcm, data, frames);
+        if (done == -EAGAIN) {
+            pollfd fds[4];
+            const int count = std::min(snd_pcm_poll_descriptors_count(pcm), 4);
+            if (count <= 0 || snd_pcm_poll_descriptors(pcm, fds, static_cast<unsigned>(count)) < 0)
+                return false;
+            ::poll(fds, static_cast<nfds_t>(count), 50);
+            continue;
+        }
+        if (done < 0) {
+            if (snd_pcm_recover(pcm, static_cast<int>(done), 1) < 0)
+                return false;
+            continue;
+        }
+        data += static_cast<std::size_t>(done) * 4;
+        frames -= static_cast<snd_pcm_uframes_t>(done);
+    }
+    return true;
+}
+
+void CdioAlsaPlayer::Impl::playback(Run run)
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(SectorsPerPeriod) * SectorBytes);
+    const bool swap = (run.order == ByteOrder::Big) != (std::endian::native == std::endian::big);
+    const auto sectorTime =
+        std::chrono::duration<double>(1.0 / CdFramesPerSecond / m_options.speed);
+    snd_pcm_prepare(run.pcm);
+
+    // Where the output keeps no buffer of its own (a file, the null
+    // device), the clock sets the pace and what was written counts as played.
+    std::optional<bool> paced;
+    const Clock::time_point began = Clock::now();
+    CdFrame fed = 0;
+    CdFrame at = run.from;
+    int failures = 0;
+    bool ended = false;
+    const auto waitUntil = [this](Clock::time_point when) {
+        std::unique_lock lock(m_mutex);
+        return !m_wake.wait_until(lock, when, [this] { return m_stop; });
+    };
+
+    while (!stopRequested()) {
+        at = run.toc.audioFrom(at);
+        if (at >= run.toc.audioEnd) {
+            ended = true;
+            break;
+        }
+        std::size_t track = 0;
+        while (track + 1 < run.toc.starts.size() && run.toc.starts[track + 1] <= at)
+            ++track;
+        // Reads at or past the end of a track give odd results: never ask.
+        const CdFrame count = std::min(SectorsPerPeriod, run.toc.trackEnd(track) - at);
+        // A read past the end of an image's data can succeed and leave part
+        // of the buffer as it was: that part is silence, never old audio.
+        std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
+        if (cdio_read_audio_sectors(run.cdio, buffer.data(), at,
+                                    static_cast<std::uint32_t>(count)) != DRIVER_OP_SUCCESS) {
+            if (++failures >= FailuresBeforeStop)
+                break;
+            at = std::min(at + SkipOnFailure, run.toc.trackEnd(track));
+            if (paced != true)
+                m_at = at;
+            continue;
+        }
+        failures = 0;
+        const std::size_t bytes = static_cast<std::size_t>(count) * SectorBytes;
+        if (swap) {
+            for (std::size_t i = 0; i + 1 < bytes; i += 2)
+                std::swap(buffer[i], buffer[i + 1]);
+        }
+        // Once written, this period may be at most one period ahead of the clock.
+        if (paced != true && fed + count > SectorsPerPeriod &&
+            !waitUntil(began + std::chrono::duration_cast<Clock::duration>(
+                                   sectorTime * (fed + count - SectorsPerPeriod))))
+            break;
+        if (!write(run.pcm, buffer.data(), static_cast<snd_pcm_uframes_t>(count) * FramesPerSector))
+            break;
+        fed += count;
+        at += count;
+        snd_pcm_sframes_t delay = 0;
+        if (snd_pcm_delay(run.pcm, &delay) < 0)
+            delay = 0;
+        if (!paced)
+            paced = delay > 0;
+        m_at = *paced ? std::max(run.from, at - static_cast<CdFrame>(delay / FramesPerSector)) : at;
+    }
+
+    if (ended) {
+        // Let the end play out, then stand at the end: the next play rewinds.
+        if (paced == true) {
+            snd_pcm_sframes_t delay = 1;
+            while (!stopRequested() && snd_pcm_delay(run.pcm, &delay) == 0 && delay > 0)
+                waitUntil(Clock::now() + std::chrono::milliseconds(20));
+        } else {
+            waitUntil(began + std::chrono::duration_cast<Clock::duration>(sectorTime * fed));
+        }
+    }
+    if (paced == true) {
+        // A sound card keeps what it has not played yet: drop it, and stand
+        // where the listener is.
+        snd_pcm_sframes_t delay = 0;
+        if (!ended && snd_pcm_delay(run.pcm, &delay) == 0)
+            m_at = std::max(run.from, at - static_cast<CdFrame>(delay / FramesPerSector));
+        snd_pcm_drop(run.pcm);
+    } else {
+        // What was written counts as played: let it all out.
+        snd_pcm_nonblock(run.pcm, 0);
+        snd_pcm_drain(run.pcm);
+        snd_pcm_nonblock(run.pcm, 1);
+    }
+    if (ended && !stopRequested())
+        m_at = run.toc.audioEnd;
+    m_playing = false;
+}
+
+CdioAlsaPlayer::CdioAlsaPlayer(std::string device, std::string output,
+                               CdioAlsaPlayerOptions options)
+    : m_impl(std::make_unique<Impl>(std::move(device), std::move(output), std::move(options)))
+{
+}
+
+CdioAlsaPlayer::~CdioAlsaPlayer() = default;
+
+CdResult CdioAlsaPlayer::open()
+{
+    return m_impl->open();
+}
+
+void CdioAlsaPlayer::close()
+{
+    m_impl->close();
+}
+
+CdMode CdioAlsaPlayer::mode()
+{
+    return m_impl->mode();
+}
+
+CdFrame CdioAlsaPlayer::position()
+{
+    return m_impl->position();
+}
+
+CdFrame CdioAlsaPlayer::length()
+{
+    const Toc* toc = m_impl->toc();
+    return toc ? toc->audioEnd : 0;
+}
+
+int CdioAlsaPlayer::trackCount()
+{
+    const Toc* toc = m_impl->toc();
+    return toc ? static_cast<int>(toc->starts.size()) : 0;
+}
+
+CdFrame CdioAlsaPlayer::trackStart(int track)
+{
+    const Toc* toc = m_impl->toc();
+    if (!toc || track < 1 || track > static_cast<int>(toc->starts.size()))
+        return 0;
+    return toc->starts[static_cast<std::size_t>(track - 1)];
+}
+
+void CdioAlsaPlayer::seek(CdFrame to)
+{
+    m_impl->seek(to);
+}
+
+CdResult CdioAlsaPlayer::play(std::optional<CdFrame> from)
+{
+    return m_impl->play(from);
+}
+
+void CdioAlsaPlayer::pause()
+{
+    m_impl->halt();
+}
+
+void CdioAlsaPlayer::stop()
+{
+    m_impl->halt();
+}
+
+bool CdioAlsaPlayer::canEject()
+{
+    return m_impl->canEject();
+}
+
+void CdioAlsaPlayer::openDoor()
+{
+    m_impl->openDoor();
+}
+
+} // namespace loftbar

@@ -1,0 +1,467 @@
+#include "core/cd_control.h"
+#include "fake_cd_player.h"
+#include "support/case_name.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace loftbar {
+namespace {
+
+using testing_support::CaseName;
+using testing_support::FakeCdPlayer;
+using Calls = std::vector<std::string>;
+
+const std::string Times = "\xC3\x97";
+
+class RecordingCdView : public CdPanelView
+{
+public:
+    std::string cdCaption() const override { return caption; }
+    void setCdCaption(const std::string& text) override
+    {
+        caption = text;
+        ++captionSets;
+    }
+    void setCdHint(const std::string& text) override { hint = text; }
+    void showDeviceError() override { ++errorBoxes; }
+
+    std::string caption = ">";
+    std::string hint = "play CD [p]";
+    int captionSets = 0;
+    int errorBoxes = 0;
+};
+
+struct Fixture
+{
+    FakeCdPlayer device;
+    RecordingCdView view;
+    std::unique_ptr<CdControl> control = std::make_unique<CdControl>(device, view);
+};
+
+enum class Event
+{
+    Probe,
+    Toggle,
+    Command,
+    EjectMenu
+};
+
+struct StateRow
+{
+    std::string name;
+    Event event;
+    int code;
+    std::function<void(FakeCdPlayer&)> setUp;
+    std::string caption;
+    std::string hint;
+    bool opened;
+    int errorBoxes;
+    Calls calls;
+};
+
+void noDevice(FakeCdPlayer& d)
+{
+    d.openError = "no such device";
+}
+void playing(FakeCdPlayer& d)
+{
+    d.current = CdMode::Playing;
+}
+void asIs(FakeCdPlayer&) {}
+auto inMode(CdMode mode)
+{
+    return [mode](FakeCdPlayer& d) { d.current = mode; };
+}
+
+// Rows that are not the probe start from "?" and "hint", so "unchanged" shows.
+class CdStateTable : public testing::TestWithParam<StateRow>
+{
+};
+
+TEST_P(CdStateTable, PanelDeviceAndBox)
+{
+    const StateRow& row = GetParam();
+    Fixture f;
+    row.setUp(f.device);
+    if (row.event != Event::Probe) {
+        f.view.caption = "?";
+        f.view.hint = "hint";
+    }
+    switch (row.event) {
+    case Event::Probe:
+        f.control->CdProbe();
+        break;
+    case Event::Toggle:
+        f.control->cdpanClick();
+        break;
+    case Event::Command:
+        f.control->CdCommand(static_cast<std::uint8_t>(row.code));
+        break;
+    case Event::EjectMenu:
+        f.control->Eject1Click();
+        break;
+    }
+    EXPECT_EQ(f.view.caption, row.caption);
+    EXPECT_EQ(f.view.hint, row.hint);
+    EXPECT_EQ(f.control->CdOpened(), row.opened);
+    EXPECT_EQ(f.view.errorBoxes, row.errorBoxes);
+    EXPECT_EQ(f.device.calls, row.calls);
+    EXPECT_EQ(f.device.isOpen, row.opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CdStateTable,
+    testing::Values(
+        StateRow{"ProbeNoDevice",
+                 Event::Probe,
+                 0,
+                 noDevice,
+                 Times,
+                 "insert audio CD",
+                 false,
+                 0,
+                 {"open"}},
+        StateRow{"ProbePlaying",
+                 Event::Probe,
+                 0,
+                 playing,
+                 "=",
+                 "pause CD [p]",
+                 false,
+                 0,
+                 {"open", "close"}},
+        StateRow{
+            "ProbeStopped", Event::Probe, 0, asIs, ">", "play CD [p]", false, 0, {"open", "close"}},
+        StateRow{"ProbeTrayOpen",
+                 Event::Probe,
+                 0,
+                 inMode(CdMode::Open),
+                 ">",
+                 "play CD [p]",
+                 false,
+                 0,
+                 {"open", "close"}},
+        StateRow{"ProbeAnyFailure",
+                 Event::Probe,
+                 0,
+                 [](FakeCdPlayer& d) { d.modeThrows = true; },
+                 Times,
+                 "insert audio CD",
+                 false,
+                 0,
+                 {"open", "close"}},
+        StateRow{
+            "ToggleStopped", Event::Toggle, 0, asIs, "=", "pause CD", true, 0, {"open", "play"}},
+        StateRow{
+            "TogglePlaying", Event::Toggle, 0, playing, ">", "play CD", true, 0, {"open", "pause"}},
+        StateRow{"ToggleNotReady",
+                 Event::Toggle,
+                 0,
+                 inMode(CdMode::NotReady),
+                 "?",
+                 "hint",
+                 true,
+                 0,
+                 {"open"}},
+        StateRow{"TogglePausedElsewhere",
+                 Event::Toggle,
+                 0,
+                 inMode(CdMode::Paused),
+                 "?",
+                 "hint",
+                 true,
+                 0,
+                 {"open"}},
+        StateRow{"ToggleSeeking",
+                 Event::Toggle,
+                 0,
+                 inMode(CdMode::Seeking),
+                 "?",
+                 "hint",
+                 true,
+                 0,
+                 {"open"}},
+        StateRow{"ToggleDoorOpen",
+                 Event::Toggle,
+                 0,
+                 inMode(CdMode::Open),
+                 "?",
+                 "hint",
+                 true,
+                 0,
+                 {"open"}},
+        StateRow{"ToggleNoDevice", Event::Toggle, 0, noDevice, "?", "hint", false, 1, {"open"}},
+        StateRow{"ToggleOutputCannotOpen",
+                 Event::Toggle,
+                 0,
+                 [](FakeCdPlayer& d) { d.playError = "no sound output"; },
+                 "?",
+                 "hint",
+                 true,
+                 1,
+                 {"open", "play"}},
+        StateRow{"Play", Event::Command, 1, asIs, "=", "pause CD [p]", true, 0, {"open", "play"}},
+        StateRow{"PlayEmptyDrive",
+                 Event::Command,
+                 1,
+                 [](FakeCdPlayer& d) {
+                     d.starts.clear();
+                     d.current = CdMode::NotReady;
+                 },
+                 "=",
+                 "pause CD [p]",
+                 true,
+                 0,
+                 {"open", "seek 0", "play"}},
+        StateRow{"PlayAtTheEndRewinds",
+                 Event::Command,
+                 1,
+                 [](FakeCdPlayer& d) { d.at = d.leadout; },
+                 "=",
+                 "pause CD [p]",
+                 true,
+                 0,
+                 {"open", "seek 0", "play"}},
+        StateRow{"PlayNoDevice", Event::Command, 1, noDevice, "?", "hint", false, 1, {"open"}},
+        StateRow{"Stop",
+                 Event::Command,
+                 2,
+                 playing,
+                 ">",
+                 "play CD [p]",
+                 false,
+                 0,
+                 {"open", "stop", "close"}},
+        StateRow{"StopNoDevice", Event::Command, 2, noDevice, "?", "hint", false, 1, {"open"}},
+        StateRow{"Next", Event::Command, 3, asIs, "?", "hint", true, 0, {"open", "seek 13500"}},
+        StateRow{"NextNoTableOfContents",
+                 Event::Command,
+                 3,
+                 [](FakeCdPlayer& d) { d.starts.clear(); },
+                 "?",
+                 "hint",
+                 true,
+                 0,
+                 {"open"}},
+        StateRow{"Previous",
+                 Event::Command,
+                 4,
+                 asIs,
+                 "?",
+                 "hint",
+                 true,
+                 0,
+                 {"open", "seek 0", "seek 0"}},
+        StateRow{"EjectKey",
+                 Event::Command,
+                 7,
+                 playing,
+                 ":",
+                 "hint",
+                 false,
+                 0,
+                 {"open", "eject", "close"}},
+        StateRow{"EjectCannotEject",
+                 Event::Command,
+                 7,
+                 [](FakeCdPlayer& d) { d.ejectable = false; },
+                 ":",
+                 "hint",
+                 false,
+                 0,
+                 {"open", "close"}},
+        StateRow{"EjectMenu",
+                 Event::EjectMenu,
+                 7,
+                 asIs,
+                 ":",
+                 "insert audio CD ",
+                 false,
+                 0,
+                 {"open", "eject", "close"}},
+        StateRow{"EjectMenuNoDevice",
+                 Event::EjectMenu,
+                 7,
+                 noDevice,
+                 "?",
+                 "insert audio CD ",
+                 false,
+                 1,
+                 {"open"}},
+        StateRow{"Code0", Event::Command, 0, playing, "?", "hint", true, 0, {"open"}},
+        StateRow{"Code5", Event::Command, 5, playing, "?", "hint", true, 0, {"open"}},
+        StateRow{"Code6", Event::Command, 6, playing, "?", "hint", true, 0, {"open"}},
+        StateRow{"Code8", Event::Command, 8, playing, "?", "hint", true, 0, {"open"}},
+        StateRow{"Code255", Event::Command, 255, playing, "?", "hint", true, 0, {"open"}}),
+    CaseName{});
+
+struct TrackRow
+{
+    std::string name;
+    CdFrame from;
+    CdMode mode;
+    int code;
+    Calls moves; // what the command sent after the open
+    CdMode modeAfter;
+};
+
+class TrackArithmetic : public testing::TestWithParam<TrackRow>
+{
+};
+
+// Five tracks of three minutes: starts 0, 13500, 27000, 40500, 54000.
+TEST_P(TrackArithmetic, LandsOnTrackStarts)
+{
+    const TrackRow& row = GetParam();
+    Fixture f;
+    f.device.at = row.from;
+    f.device.current = row.mode;
+    f.control->CdCommand(static_cast<std::uint8_t>(row.code));
+    Calls expected{"open"};
+    expected.insert(expected.end(), row.moves.begin(), row.moves.end());
+    EXPECT_EQ(f.device.calls, expected);
+    EXPECT_EQ(f.device.current, row.modeAfter);
+    EXPECT_EQ(f.view.errorBoxes, 0);
+}
+
+constexpr CdFrame Second = CdFramesPerSecond;
+
+INSTANTIATE_TEST_SUITE_P(Rows, TrackArithmetic,
+                         testing::Values(TrackRow{"NextStoppedMovesWithoutPlaying",
+                                                  13'500 + 90 * Second,
+                                                  CdMode::Stopped,
+                                                  3,
+                                                  {"seek 27000"},
+                                                  CdMode::Stopped},
+                                         TrackRow{"NextPlayingPlaysFromTheStart",
+                                                  0,
+                                                  CdMode::Playing,
+                                                  3,
+                                                  {"play 13500"},
+                                                  CdMode::Playing},
+                                         TrackRow{"NextOnTheLastTrackGoesToItsStart",
+                                                  54'000 + 100 * Second,
+                                                  CdMode::Playing,
+                                                  3,
+                                                  {"play 54000"},
+                                                  CdMode::Playing},
+                                         TrackRow{"PreviousMidTrackFiveGoesToFour",
+                                                  54'000 + 30 * Second,
+                                                  CdMode::Stopped,
+                                                  4,
+                                                  {"seek 54000", "seek 40500"},
+                                                  CdMode::Stopped},
+                                         TrackRow{"PreviousFirstSecondOfFiveGoesToThree",
+                                                  54'000 + 40,
+                                                  CdMode::Stopped,
+                                                  4,
+                                                  {"seek 40500", "seek 27000"},
+                                                  CdMode::Stopped},
+                                         TrackRow{"PreviousIgnoresFrames",
+                                                  54'000 + Second - 1,
+                                                  CdMode::Stopped,
+                                                  4,
+                                                  {"seek 40500", "seek 27000"},
+                                                  CdMode::Stopped},
+                                         TrackRow{"PreviousAtOneSecondIsOneBack",
+                                                  54'000 + Second,
+                                                  CdMode::Stopped,
+                                                  4,
+                                                  {"seek 54000", "seek 40500"},
+                                                  CdMode::Stopped},
+                                         TrackRow{"PreviousPlayingPlaysFromTrackFour",
+                                                  54'000 + 30 * Second,
+                                                  CdMode::Playing,
+                                                  4,
+                                                  {"play 54000", "play 40500"},
+                                                  CdMode::Playing},
+                                         TrackRow{"PreviousWithinTrackOneStaysThere",
+                                                  20 * Second,
+                                                  CdMode::Stopped,
+                                                  4,
+                                                  {"seek 0", "seek 0"},
+                                                  CdMode::Stopped},
+                                         TrackRow{"PreviousNeverBeforeTrackOne",
+                                                  13'500 + 10,
+                                                  CdMode::Stopped,
+                                                  4,
+                                                  {"seek 0", "seek 0"},
+                                                  CdMode::Stopped}),
+                         CaseName{});
+
+TEST(CdControl, ToggleTwiceOpensOnceAndPlaysOnFromThePause)
+{
+    Fixture f;
+    f.control->cdpanClick();
+    f.device.at = 5000; // played on a while
+    f.control->cdpanClick();
+    EXPECT_EQ(f.view.caption, ">");
+    EXPECT_EQ(f.view.hint, "play CD");
+    f.control->cdpanClick();
+    EXPECT_EQ(f.view.caption, "=");
+    EXPECT_EQ(f.device.calls, (Calls{"open", "play", "pause", "play"}));
+    EXPECT_EQ(f.device.at, 5000);
+}
+
+TEST(CdControl, StopClosesSoTheNextCommandOpensAgain)
+{
+    Fixture f;
+    f.control->CdCommand(1);
+    f.control->CdCommand(2);
+    EXPECT_FALSE(f.control->CdOpened());
+    f.control->CdCommand(3);
+    EXPECT_TRUE(f.control->CdOpened());
+    EXPECT_EQ(f.device.calls, (Calls{"open", "play", "stop", "close", "open", "seek 13500"}));
+}
+
+TEST(CdControl, CaptionIsSetOnlyWhenItChanges)
+{
+    Fixture f;
+    f.view.caption = "=";
+    f.control->CdCommand(1);
+    EXPECT_EQ(f.view.captionSets, 0);
+    f.control->CdCommand(2);
+    EXPECT_EQ(f.view.captionSets, 1);
+}
+
+TEST(CdControl, OutputFailureReportsEachTimeAndKeepsTheDeviceOpen)
+{
+    Fixture f;
+    f.device.playError = "no sound output";
+    f.control->CdCommand(1);
+    f.control->CdCommand(1);
+    EXPECT_EQ(f.view.errorBoxes, 2);
+    EXPECT_EQ(f.view.caption, ">");
+    EXPECT_TRUE(f.control->CdOpened());
+    EXPECT_EQ(f.device.calls, (Calls{"open", "play", "play"}));
+}
+
+TEST(CdControl, OtherFailuresGoToTheApplicationsErrorReport)
+{
+    Fixture f;
+    f.device.modeThrows = true;
+    EXPECT_THROW(f.control->cdpanClick(), std::runtime_error);
+}
+
+TEST(CdControl, AtTheEndAnOpenDeviceIsClosedAndNothingStopped)
+{
+    Fixture f;
+    f.control->CdCommand(1);
+    f.control.reset();
+    EXPECT_EQ(f.device.calls, (Calls{"open", "play", "close"}));
+    EXPECT_EQ(f.device.current, CdMode::Playing);
+}
+
+TEST(CdDevice, RelativeToTheSettingsFolder)
+{
+    const std::filesystem::path settings = "/home/u/.config/loftbar/loftbar.ini";
+    EXPECT_EQ(cdDevicePath("", settings), "");
+    EXPECT_EQ(cdDevicePath("/dev/sr0", settings), "/dev/sr0");
+    EXPECT_EQ(cdDevicePath("discs/a.cue", settings), "/home/u/.config/loftbar/discs/a.cue");
+    EXPECT_EQ(cdDevicePath("../b.toc", settings), "/home/u/.config/b.toc");
+}
+
+} // namespace
+} // namespace loftbar

@@ -1,0 +1,173 @@
+#include "disc_image.h"
+#include "loftbar_e2e.h"
+#include "support/e2e_test.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+using namespace loftbar::e2e;
+using namespace std::chrono_literals;
+using loftbar::testing_support::DiscImage;
+
+namespace {
+
+const auto* const desktopEnvironment =
+    ::testing::AddGlobalTestEnvironment(new DesktopEnvironment({1024, 768}));
+
+constexpr double BytesPerSecond = 176'400;
+
+// The CD panel read back as a screen reader reads it.
+class Cd : public E2eTest
+{
+protected:
+    void SetUp() override
+    {
+        E2eTest::SetUp();
+        launch({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"});
+    }
+
+    // Starts the bar at 50,1 with `cd` as its [CD] section.
+    void showBar(const std::string& cd)
+    {
+        launchLoftbar({.settings = "[Position]\nLeft=50\ntop=1\n[CD]\n" + cd,
+                       .environment = {{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}}});
+        const auto bar = x().waitForWindow(barQuery);
+        ASSERT_TRUE(bar && x().activate(*bar));
+    }
+
+    // True once the panel shows `caption` with `hint`, exactly.
+    bool panelShows(const std::string& caption, const std::string& hint)
+    {
+        const std::string line = "|push button|CD|" + caption + ", " + hint + "|";
+        std::string tree;
+        const bool shown = waitUntil(
+            [&] {
+                auto& dump = launch({"/usr/bin/python3", LOFTBAR_ATSPI_TREE, "loftbar"});
+                if (dump.waitForExit(20s) != 0)
+                    return false;
+                tree = readFile(dump.stdoutPath());
+                return tree.find(line) != std::string::npos;
+            },
+            30s, 100ms);
+        if (!shown)
+            ADD_FAILURE() << "no " << line << " in\n" << tree;
+        return shown;
+    }
+
+    std::size_t outputBytes() const
+    {
+        std::error_code none;
+        const auto size = std::filesystem::file_size(output(), none);
+        return none ? 0 : static_cast<std::size_t>(size);
+    }
+    std::filesystem::path output() const { return artifactDir() / "cd.raw"; }
+
+    const QPoint cdpan{50 + 87, 1 + 8};
+};
+
+TEST_F(Cd, PlaysAnImageAtTheDiscsSpeedPausesAndPlaysOnWithoutLoss)
+{
+    const auto discs = programDir() / "discs";
+    std::filesystem::create_directories(discs);
+    // A long first track, so every step below happens within it.
+    const DiscImage disc(discs, "tones", {{true, 20 * 75}, {true, 4 * 75}, {true, 4 * 75}});
+    // The device is relative: it is taken against the settings file's folder.
+    showBar("Device=discs/tones.cue\nAudio=file:FILE=" + output().string() + ",FORMAT=raw\n");
+    ASSERT_TRUE(panelShows(">", "play CD [p]"));
+
+    x().click(cdpan);
+    ASSERT_TRUE(panelShows("=", "pause CD"));
+    screenshot("playing", QRect(40, 0, 130, 30));
+    ASSERT_TRUE(waitUntil([&] { return outputBytes() > 0; }));
+    // Audio arrives at the disc's speed.
+    const auto began = std::chrono::steady_clock::now();
+    const std::size_t first = outputBytes();
+    std::this_thread::sleep_for(3s);
+    const std::size_t last = outputBytes();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+    EXPECT_NEAR((last - first) / took.count(), BytesPerSecond, 0.05 * BytesPerSecond);
+
+    x().click(cdpan);
+    ASSERT_TRUE(panelShows(">", "play CD"));
+    const std::size_t paused = outputBytes();
+    // Hovering the session panel shows free memory: once that shows, the bar
+    // has gone on, and nothing more has arrived.
+    x().movePointer(QPoint(50 + 102, 9));
+    EXPECT_TRUE(waitUntil([&] {
+        auto& dump = launch({"/usr/bin/python3", LOFTBAR_ATSPI_TREE, "loftbar"});
+        return dump.waitForExit(20s) == 0 &&
+               readFile(dump.stdoutPath()).find(" kB, click to enter") != std::string::npos;
+    }));
+    EXPECT_EQ(outputBytes(), paused);
+
+    x().click(cdpan);
+    ASSERT_TRUE(panelShows("=", "pause CD"));
+    ASSERT_TRUE(waitUntil([&] { return outputBytes() > paused + BytesPerSecond; }));
+
+    // The CD menu's Next: on to track 2's start, still playing.
+    x().click(cdpan, 3);
+    const pid_t pid = *x().windowInfo(*x().waitForWindow(barQuery))->pid;
+    std::optional<QRect> menu;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const WindowId id : x().windows({.pid = pid})) {
+            const auto info = x().windowInfo(id);
+            if (info && info->overrideRedirect && info->geometry.topLeft() == cdpan)
+                menu = info->geometry;
+        }
+        return menu.has_value();
+    })) << "no CD menu at the pointer";
+    screenshot("cd-menu", menu->adjusted(-10, -10, 10, 10));
+    x().pressKey("n");
+    ASSERT_TRUE(waitUntil([&] {
+        const std::string all = readFile(output());
+        const std::string start2 = disc.track(2).substr(0, 4 * DiscImage::SectorBytes);
+        return all.find(start2) != std::string::npos;
+    }));
+    const std::size_t afterNext = outputBytes();
+    ASSERT_TRUE(waitUntil([&] { return outputBytes() > afterNext + BytesPerSecond / 2; }));
+    EXPECT_TRUE(panelShows("=", "pause CD"));
+
+    // Eject from the menu that Backspace opens below the bar: an image
+    // cannot eject, and the device closes all the same.
+    x().pressKey("BackSpace");
+    x().pressKey("e");
+    ASSERT_TRUE(panelShows(":", "insert audio CD "));
+    screenshot("ejected", QRect(40, 0, 130, 30));
+    const std::string all = readFile(output());
+
+    // Track 1 from its start, through the pause, nothing lost or repeated;
+    // then track 2 from its start.
+    const std::string whole = disc.track(1) + disc.track(2) + disc.track(3);
+    const auto parted = std::mismatch(all.begin(), all.end(), whole.begin(), whole.end());
+    const auto intoTrack1 = static_cast<std::size_t>(parted.first - all.begin());
+    EXPECT_GT(intoTrack1, paused);
+    EXPECT_LT(intoTrack1, disc.track(1).size());
+    const std::string rest = all.substr(intoTrack1);
+    EXPECT_GT(rest.size(), static_cast<std::size_t>(BytesPerSecond / 2));
+    EXPECT_TRUE(rest == disc.track(2).substr(0, rest.size()))
+        << "after " << intoTrack1 << " bytes of track 1 come " << rest.size()
+        << " bytes that are not track 2 from its start";
+}
+
+TEST_F(Cd, WithoutADeviceThePanelSaysSoAndAClickShowsTheError)
+{
+    showBar("Device=discs/none.cue\n");
+    ASSERT_TRUE(panelShows("\u00D7", "insert audio CD"));
+    screenshot("no-device", QRect(40, 0, 130, 30));
+    x().click(cdpan);
+    const auto box = x().waitForWindow({.title = std::string("Warning")});
+    ASSERT_TRUE(box);
+    screenshot("error-in-mci", x().windowInfo(*box)->geometry.adjusted(-2, -30, 2, 2));
+    EXPECT_TRUE(waitUntil([&] {
+        auto& dump = launch({"/usr/bin/python3", LOFTBAR_ATSPI_TREE, "loftbar"});
+        return dump.waitForExit(20s) == 0 &&
+               readFile(dump.stdoutPath()).find("|label|Error in MCI|") != std::string::npos;
+    }));
+    ASSERT_TRUE(x().activate(*box));
+    x().pressKey("Return");
+    ASSERT_TRUE(waitUntil([&] { return x().windows({.title = std::string("Warning")}).empty(); }));
+    EXPECT_TRUE(panelShows("\u00D7", "insert audio CD"));
+}
+
+} // namespace
