@@ -188,12 +188,15 @@ TEST_F(Bar, DoubleClickAndDragMovesTheBarAndStopsAtZero)
     x().movePointer(QPoint(5, 5));
     EXPECT_TRUE(waitUntil([&] { return barGeometry().topLeft() == QPoint(0, 0); }));
     x().buttonUp();
-    // The release that ended the drag opened nothing: the help window, asked
-    // for after it and mapped through the same window manager, shows alone.
-    ASSERT_TRUE(x().activate(m_bar));
-    x().pressKey("F1");
-    ASSERT_TRUE(x().waitForWindow({.title = std::string("Quilmark Loftbar help")}));
+    // The release that ended the drag opened nothing: the session prompt,
+    // asked for by a click after it and mapped by the same window manager,
+    // shows alone.
+    x().click(QPoint(102, 8));
+    const auto prompt = x().waitForWindow({.title = std::string("Loftbar")});
+    ASSERT_TRUE(prompt);
     EXPECT_TRUE(x().windows(runDialogQuery).empty());
+    ASSERT_TRUE(x().activate(*prompt));
+    x().pressKey("Return"); // No, the default
 }
 
 TEST_F(Bar, DoubleClickWithoutMoveableOnlyOpensTheDialog)
