@@ -11,10 +11,15 @@ namespace loftbar {
 
 bool isValidUtf8(std::string_view bytes);
 
+// The length of the valid UTF-8 sequence that starts at `at` (1 to 4), or 0
+// when the byte there starts none.
+std::size_t utf8SequenceLength(std::string_view bytes, std::size_t at);
+
 // Decodes Windows-1252 bytes; the five unassigned bytes become U+FFFD.
 std::string windows1252ToUtf8(std::string_view bytes);
 
-// The first `maxCharacters` characters of a UTF-8 text.
+// The first `maxCharacters` characters of a UTF-8 text. A byte that is not
+// part of a valid sequence counts as one character.
 std::string_view firstCharacters(std::string_view text, std::size_t maxCharacters);
 
 // Cuts `text` to at most `maxCharacters` characters, in place.

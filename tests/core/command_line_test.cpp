@@ -75,6 +75,10 @@ TEST(CommandLine, LongCommandIsCutTo255Characters)
     const std::vector<std::string> parameters{word, word};
     const auto command = commandFromParameters(parameters);
     EXPECT_EQ(command, (word + " " + word).substr(0, 255));
+
+    // Bytes that are not UTF-8 count one a character.
+    const std::vector<std::string> notUtf8{std::string(400, '\x80')};
+    EXPECT_EQ(commandFromParameters(notUtf8), std::string(255, '\x80'));
 }
 
 } // namespace

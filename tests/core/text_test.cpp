@@ -31,5 +31,15 @@ TEST(Text, CutsCountCharactersNotBytes)
     EXPECT_EQ(firstCharacters("abc", 0), "");
 }
 
+TEST(Text, CutsCountAnInvalidByteAsOneCharacter)
+{
+    // Continuation bytes with no start byte, a start byte cut short, a
+    // Windows-1252 text: each byte counts.
+    EXPECT_EQ(firstCharacters(std::string(400, '\x80'), 255), std::string(255, '\x80'));
+    EXPECT_EQ(firstCharacters("\xE2\x82x\xC3\xA4", 3), "\xE2\x82x");
+    EXPECT_EQ(firstCharacters("K\xE4se", 2), "K\xE4");
+    EXPECT_EQ(firstCharacters("\xF0\x9F\x98\x80\xFF", 1), "\xF0\x9F\x98\x80");
+}
+
 } // namespace
 } // namespace loftbar
