@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,19 +16,24 @@ struct ProfileKey
     std::string_view key;
 };
 
-// Reads a Windows profile (INI) text once and keeps the values of the keys
-// asked for, so memory stays within the text's own size whatever it holds.
+// Reads a Windows profile (INI) text once, as a stream, and keeps only the
+// values of the keys asked for: memory stays bounded whatever the text's size.
+// It owns what it keeps, so copies and moves are whole.
 //
 // Rules: section and key names match without regard to case; blanks around
 // names and values are trimmed; a value in matching double quotes loses
 // them; lines starting with ';' are comments; the first of repeated keys
 // wins, also across repeated sections; a NUL byte ends a value; lines that
-// are neither a section nor a key=value pair are ignored. The text is read
-// as UTF-8, or as Windows-1252 when it is not valid UTF-8.
+// are neither a section nor a key=value pair are ignored. A text that starts
+// with a UTF-16 byte-order mark (little or big endian) is read as UTF-16;
+// any other is read as UTF-8 (its own mark skipped), or as Windows-1252 when
+// it is not valid UTF-8.
 class ProfileReader
 {
 public:
-    ProfileReader(std::string text, std::span<const ProfileKey> wanted);
+    ProfileReader(std::string_view text, std::span<const ProfileKey> wanted);
+    // Reads `in` to its end, a bounded buffer at a time.
+    ProfileReader(std::istream& in, std::span<const ProfileKey> wanted);
 
     // The key's value, at most 255 characters, or `fallback` when the
     // section or key is missing. A present empty value gives "".
@@ -38,11 +44,12 @@ public:
     bool readBool(std::string_view section, std::string_view key, bool fallback) const;
 
 private:
-    std::optional<std::string_view> rawValue(std::string_view section, std::string_view key) const;
+    class Parser;
 
-    std::string m_text;
     bool m_utf8 = true;
-    std::unordered_map<std::string, std::optional<std::string_view>> m_values;
+    // Values as they stood in the file (at most what 255 characters take),
+    // by section and key; nullopt for a wanted key the file lacks.
+    std::unordered_map<std::string, std::optional<std::string>> m_values;
 };
 
 // The integer rule of profile values: optional leading blanks, an optional

@@ -124,34 +124,22 @@ std::filesystem::path besideProgramSettingsFile(const std::filesystem::path& pro
 
 std::filesystem::path SettingsFileName(const SettingsLocation& location)
 {
-    const auto beside = besideProgramSettingsFile(location.programFile);
-    std::error_code error;
-    if (std::filesystem::exists(beside, error))
-        return beside;
+    // A relative name would be found in whatever folder the bar was started
+    // from, where anyone may have left a file.
+    if (location.programFile.is_absolute()) {
+        const auto beside = besideProgramSettingsFile(location.programFile);
+        std::error_code error;
+        if (std::filesystem::is_regular_file(beside, error))
+            return beside;
+    }
 
     std::filesystem::path configHome = location.xdgConfigHome;
     // The base directory rules ignore a relative value.
     if (configHome.empty() || configHome.is_relative())
         configHome = std::filesystem::path(location.home) / ".config";
+    if (configHome.is_relative())
+        return {};
     return configHome / "loftbar" / "loftbar.ini";
-}
-
-std::string readProfileFile(const std::filesystem::path& path)
-{
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return {};
-    const auto size = std::filesystem::file_size(path, error);
-    if (error)
-        return {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {};
-    std::string content(static_cast<std::size_t>(size), '\0');
-    in.read(content.data(), static_cast<std::streamsize>(content.size()));
-    // A file that shrank while it was read keeps only what was there.
-    content.resize(static_cast<std::size_t>(in.gcount()));
-    return content;
 }
 
 void LoadSettings(TBarSettings& settings, const ProfileReader& profile)
@@ -162,9 +150,15 @@ void LoadSettings(TBarSettings& settings, const ProfileReader& profile)
 
 TBarSettings LoadSettings(const std::filesystem::path& path)
 {
-    const auto keys = wantedKeys();
-    const ProfileReader profile(readProfileFile(path), keys);
     TBarSettings settings;
+    std::error_code error;
+    if (path.empty() || !std::filesystem::is_regular_file(path, error))
+        return settings;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return settings;
+    const auto keys = wantedKeys();
+    const ProfileReader profile(in, keys);
     LoadSettings(settings, profile);
     return settings;
 }

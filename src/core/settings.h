@@ -36,7 +36,9 @@ struct TBarSettings
 
 // Where the settings live: the program file's name with its three-letter
 // extension replaced by "ini" (".ini" appended when it has none), beside the
-// program; when nothing lies there, $XDG_CONFIG_HOME/loftbar/loftbar.ini.
+// program, when a regular file (or a link to one) lies there; else
+// $XDG_CONFIG_HOME/loftbar/loftbar.ini (~/.config/loftbar/loftbar.ini).
+// Never a relative path: without an absolute one the name is empty.
 struct SettingsLocation
 {
     std::filesystem::path programFile;
@@ -50,11 +52,8 @@ std::filesystem::path SettingsFileName(const SettingsLocation& location);
 // default.
 void LoadSettings(TBarSettings& settings, const ProfileReader& profile);
 
-// Reads the file at `path`; a file that cannot be read gives the defaults.
+// Reads the file at `path` as a stream; an empty path or a file that is not
+// a regular one or cannot be read gives the defaults.
 TBarSettings LoadSettings(const std::filesystem::path& path);
-
-// The whole content of a regular file, or "" when it is missing, not a
-// regular file or unreadable. Never reads more than the file's size.
-std::string readProfileFile(const std::filesystem::path& path);
 
 } // namespace loftbar

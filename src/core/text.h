@@ -15,6 +15,9 @@ bool isValidUtf8(std::string_view bytes);
 // when the byte there starts none.
 std::size_t utf8SequenceLength(std::string_view bytes, std::size_t at);
 
+// Appends the UTF-8 bytes of the code point `cp`.
+void appendUtf8(std::string& out, char32_t cp);
+
 // Decodes Windows-1252 bytes; the five unassigned bytes become U+FFFD.
 std::string windows1252ToUtf8(std::string_view bytes);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace loftbar {
@@ -50,6 +52,19 @@ INSTANTIATE_TEST_SUITE_P(
         IntegerCase{"signAfterMarker", "0x-1", std::nullopt},
         IntegerCase{"word", "yes", std::nullopt}, IntegerCase{"badHexDigit", "$1G", std::nullopt}),
     testing_support::CaseName());
+
+// `text` (ASCII and UTF-8) as UTF-16 with a byte-order mark.
+std::string utf16(std::u16string_view text, bool bigEndian)
+{
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    }
+    return out;
+}
 
 const std::vector<ProfileKey> wanted = {
     {"Position", "Left"}, {"Position", "top"}, {"Fonts", "sample"}, {"Fonts", "Show"}};
@@ -99,6 +114,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "x"},
         TextCase{"nulEndsValue", std::string("[Fonts]\nsample=ab\0cd\n", 19), "Fonts", "sample",
                  "ab"},
+        TextCase{"utf16LittleEndian", utf16(u"[Fonts]\r\nsample=K\u00E4se \U0001F600\r\n", false),
+                 "Fonts", "sample", "K\xC3\xA4se \xF0\x9F\x98\x80"},
+        TextCase{"utf16BigEndian", utf16(u"[Fonts]\nsample=\u20AC\n", true), "Fonts", "sample",
+                 "\xE2\x82\xAC"},
+        TextCase{"utf16LoneSurrogateReplaced",
+                 utf16(u"[Fonts]\nsample=a" + std::u16string(1, 0xD800) + u"b\n", false), "Fonts",
+                 "sample",
+                 "a\xEF\xBF\xBD"
+                 "b"},
         TextCase{"utf8Kept", "[Fonts]\nsample=K\xC3\xA4se\n", "Fonts", "sample", "K\xC3\xA4se"},
         TextCase{"windows1252Fallback", "[Fonts]\nsample=K\xE4se \x80\n", "Fonts", "sample",
                  "K\xC3\xA4se \xE2\x82\xAC"},
@@ -121,6 +145,40 @@ INSTANTIATE_TEST_SUITE_P(
                      return s;
                  }()}),
     testing_support::CaseName());
+
+TEST(ProfileReader, ValuesAcrossBufferEdgesReadWhole)
+{
+    // The stream is read in pieces of 64 KiB: let an edge fall on every byte
+    // of a value, in UTF-8 and in UTF-16.
+    constexpr std::size_t piece = 64 * 1024;
+    const std::string value = "\"K\xC3\xA4se\"";
+    for (std::size_t before = 1; before <= value.size() + 1; ++before) {
+        const std::string head = "[Fonts]\nsample=";
+        const std::string padding(piece - before - head.size() - 1, ';');
+        std::istringstream in(padding + "\n" + head + value + "\n");
+        EXPECT_EQ(ProfileReader(in, wanted).readText("Fonts", "sample", "-"), "K\xC3\xA4se")
+            << before;
+
+        const std::u16string wide = u"[Fonts]\nsample=K\U0001F600\n";
+        std::istringstream in16(
+            utf16(std::u16string(piece / 2 - before, u';') + u"\n" + wide, before % 2 == 0));
+        EXPECT_EQ(ProfileReader(in16, wanted).readText("Fonts", "sample", "-"), "K\xF0\x9F\x98\x80")
+            << before;
+    }
+}
+
+TEST(ProfileReader, CopiesAndMovesKeepTheirValues)
+{
+    // A text short enough to live inside a string object of its own.
+    const std::vector<ProfileKey> keys = {{"F", "s"}};
+    ProfileReader original("[F]\ns=x", keys);
+    ProfileReader moved(std::move(original));
+    original = ProfileReader("[F]\ns=y", keys);
+    const ProfileReader copy = moved;
+    EXPECT_EQ(moved.readText("F", "s", "-"), "x");
+    EXPECT_EQ(copy.readText("F", "s", "-"), "x");
+    EXPECT_EQ(original.readText("F", "s", "-"), "y");
+}
 
 TEST(ProfileNumbers, IntegerAndBooleanUseTheValueText)
 {

@@ -2,10 +2,12 @@
 #include "support/case_name.h"
 #include "support/temp_folder.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace loftbar {
 namespace {
@@ -143,6 +145,35 @@ TEST(Settings, HundredMegabyteFileIsRead)
     EXPECT_EQ(LoadSettings(file).Left, 123);
 }
 
+// Sparse: the file takes no room on disk, only in a reader that holds it all.
+TEST(Settings, FileLargerThanTheMemoryAllowedIsRead)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    const TempFolder folder;
+    const auto file = folder.path() / "huge.ini";
+    constexpr std::uintmax_t size = 256u * 1024 * 1024;
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "[Position]\nLeft=77\n";
+    }
+    fs::resize_file(file, size);
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::app);
+        out << "\n[Fonts]\nsample=at the end\n";
+    }
+    const auto readUnderALimit = [&file] {
+        // Far less than the file: only a bounded reader gets through.
+        const rlimit limit{32u * 1024 * 1024, 32u * 1024 * 1024};
+        setrlimit(RLIMIT_DATA, &limit);
+        const auto s = LoadSettings(file);
+        std::exit(s.Left == 77 && s.FontsSample == "at the end" ? 0 : 1);
+    };
+    EXPECT_EXIT(readUnderALimit(), testing::ExitedWithCode(0), "");
+#endif
+}
+
 TEST(Settings, FileIsNeverWritten)
 {
     const TempFolder folder;
@@ -193,8 +224,38 @@ TEST(SettingsFileName, BesideProgramFirstThenXdgConfig)
     noXdg.xdgConfigHome = "relative/dir";
     EXPECT_EQ(SettingsFileName(noXdg), fs::path("/home/u/.config/loftbar/loftbar.ini"));
 
+    // A folder of that name beside the program is no settings file.
+    fs::create_directory(folder.path() / "loftbar.ini");
+    EXPECT_EQ(SettingsFileName(location), folder.path() / "config" / "loftbar" / "loftbar.ini");
+    fs::remove(folder.path() / "loftbar.ini");
+
     folder.write("loftbar.ini", "");
     EXPECT_EQ(SettingsFileName(location), folder.path() / "loftbar.ini");
+    fs::create_symlink(folder.path() / "loftbar.ini", folder.path() / "linked.ini");
+    EXPECT_EQ(SettingsFileName({folder.path() / "linked", "", "/home/u"}),
+              folder.path() / "linked.ini");
+}
+
+// Run from a folder where another user planted settings files, without HOME
+// and XDG_CONFIG_HOME and with no readable program path.
+TEST(SettingsFileName, NeverARelativePath)
+{
+    const TempFolder folder;
+    fs::create_directories(folder.path() / ".config" / "loftbar");
+    folder.write("loftbar.ini", "[RunFirst]\nRun0=planted\n");
+    folder.write(".config/loftbar/loftbar.ini", "[RunFirst]\nRun0=planted\n");
+    const auto before = fs::current_path();
+    fs::current_path(folder.path());
+
+    for (const SettingsLocation& location :
+         {SettingsLocation{"loftbar", "", ""}, SettingsLocation{"/opt/loftbar/loftbar", "", ""},
+          SettingsLocation{"/opt/loftbar/loftbar", ".config", "."}}) {
+        SCOPED_TRACE(location.programFile.string() + " " + location.xdgConfigHome + " " +
+                     location.home);
+        EXPECT_EQ(SettingsFileName(location), fs::path());
+        EXPECT_EQ(LoadSettings(SettingsFileName(location)).RunFirst[0], "");
+    }
+    fs::current_path(before);
 }
 
 } // namespace
