@@ -19,14 +19,19 @@ CommandSplit splitRunLine(std::string_view line)
     return splitAtFirstBlank(line);
 }
 
-std::optional<std::string> runLineForChosenFile(std::string_view path)
+ChosenFileLine runLineForChosenFile(std::string_view path)
 {
     std::string line(path);
     if (line.find(' ') != std::string::npos)
         line = '"' + line + '"';
+    // The run line has no escape for a quote: a quote inside the quotes
+    // would end the name there and start the rest as parameters.
+    const CommandSplit split = splitRunLine(line);
+    if (split.program != path || !split.params.empty())
+        return {{}, ChosenFileRefusal::CannotBeSplit};
     if (firstCharacters(line, RunLineMaxLength).size() < line.size())
-        return std::nullopt;
-    return line;
+        return {{}, ChosenFileRefusal::TooLong};
+    return {line, ChosenFileRefusal::None};
 }
 
 std::string aboutText()

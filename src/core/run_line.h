@@ -3,7 +3,6 @@
 #include "core/launcher.h"
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,10 +16,23 @@ inline constexpr std::size_t RunLineMaxLength = 250;
 // line splits at its first blank, as RunCommandLine does.
 CommandSplit splitRunLine(std::string_view line);
 
-// The edit line for a file chosen in the file dialog: the whole path, in
-// double quotes when it holds a blank. A path longer than the edit line takes
-// gives nullopt, since a cut path would name a different file.
-std::optional<std::string> runLineForChosenFile(std::string_view path);
+// Why a chosen file cannot go into the edit line.
+enum class ChosenFileRefusal
+{
+    None,
+    TooLong,       // longer than the edit line takes: a cut path names another file
+    CannotBeSplit, // no line splits back to exactly this path (a blank and a quote)
+};
+
+struct ChosenFileLine
+{
+    std::string line; // the whole path, in double quotes when it holds a blank
+    ChosenFileRefusal refusal = ChosenFileRefusal::None;
+};
+
+// The edit line for a file chosen in the file dialog. It is given only when
+// splitRunLine gives back exactly `path` as the program with no parameters.
+ChosenFileLine runLineForChosenFile(std::string_view path);
 
 // The program's about text, one line.
 std::string aboutText();

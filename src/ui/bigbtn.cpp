@@ -225,11 +225,18 @@ void Tbigf::bbrowseClick()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
 
-    const auto line = runLineForChosenFile(dialog.selectedFiles().constFirst().toStdString());
-    const QString text = line ? QString::fromStdString(*line) : QString();
+    const auto chosen = runLineForChosenFile(dialog.selectedFiles().constFirst().toStdString());
+    const QString text = QString::fromStdString(chosen.line);
+    if (chosen.refusal == ChosenFileRefusal::CannotBeSplit) {
+        QMessageBox::warning(this, windowTitle(),
+                             QStringLiteral("The path of the chosen file holds both a blank and a "
+                                            "double quote, which the run line cannot keep apart "
+                                            "from the parameters."));
+        return;
+    }
     // The edit line counts UTF-16 units, so a path of 250 characters can still
     // overflow it; a cut path would name another file.
-    if (!line || text.size() > m_edit1->maxLength()) {
+    if (chosen.refusal == ChosenFileRefusal::TooLong || text.size() > m_edit1->maxLength()) {
         QMessageBox::warning(
             this, windowTitle(),
             QStringLiteral("The path of the chosen file is too long for the run line, "

@@ -36,15 +36,49 @@ INSTANTIATE_TEST_SUITE_P(
                     RunSplitCase{"quoteLaterIsText", "echo \"a b\"", "echo", "\"a b\""}),
     testing_support::CaseName());
 
-TEST(RunLine, ChosenFileIsQuotedAndNeverCut)
+struct ChosenFileCase
 {
-    EXPECT_EQ(runLineForChosenFile("/usr/bin/xterm"), "/usr/bin/xterm");
-    EXPECT_EQ(runLineForChosenFile("/home/u/my notes.txt"), "\"/home/u/my notes.txt\"");
-    EXPECT_EQ(runLineForChosenFile(std::string(250, 'p')), std::string(250, 'p'));
-    EXPECT_EQ(runLineForChosenFile(std::string(251, 'p')), std::nullopt);
-    // The quotes count too.
-    EXPECT_EQ(runLineForChosenFile(" " + std::string(248, 'p')), std::nullopt);
+    const char* name;
+    std::string path;
+    std::string line; // "" when refused
+    ChosenFileRefusal refusal;
+};
+
+class RunLineChosenFile : public testing::TestWithParam<ChosenFileCase>
+{
+};
+
+TEST_P(RunLineChosenFile, SplitsBackToThePathOrIsRefused)
+{
+    const auto& c = GetParam();
+    const auto chosen = runLineForChosenFile(c.path);
+    EXPECT_EQ(chosen.refusal, c.refusal);
+    EXPECT_EQ(chosen.line, c.line);
+    if (chosen.refusal == ChosenFileRefusal::None) {
+        const auto split = splitRunLine(chosen.line);
+        EXPECT_EQ(split.program, c.path);
+        EXPECT_EQ(split.params, "");
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunLineChosenFile,
+    testing::Values(
+        ChosenFileCase{"plain", "/usr/bin/xterm", "/usr/bin/xterm", ChosenFileRefusal::None},
+        ChosenFileCase{"blankQuoted", "/home/u/my notes.txt", "\"/home/u/my notes.txt\"",
+                       ChosenFileRefusal::None},
+        ChosenFileCase{"quoteWithoutBlank", "/home/u/q\"x.sh", "/home/u/q\"x.sh",
+                       ChosenFileRefusal::None},
+        ChosenFileCase{"quoteAndBlank", "/home/u/bin/q\"x y.sh", "",
+                       ChosenFileRefusal::CannotBeSplit},
+        ChosenFileCase{"quoteAtTheEndAndBlank", "/a b\"", "", ChosenFileRefusal::CannotBeSplit},
+        ChosenFileCase{"leadingQuoteClosedLater", "\"a\"b", "", ChosenFileRefusal::CannotBeSplit},
+        ChosenFileCase{"250Fit", std::string(250, 'p'), std::string(250, 'p'),
+                       ChosenFileRefusal::None},
+        ChosenFileCase{"251TooLong", std::string(251, 'p'), "", ChosenFileRefusal::TooLong},
+        // The quotes count too.
+        ChosenFileCase{"quotesCount", " " + std::string(248, 'p'), "", ChosenFileRefusal::TooLong}),
+    testing_support::CaseName());
 
 TEST(RunLine, AboutTextNamesTheProgram)
 {

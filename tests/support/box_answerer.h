@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace loftbar::testing_support {
@@ -52,25 +53,32 @@ inline void pressInBox(QMessageBox& box, QMessageBox::StandardButton answer)
 }
 
 // Runs `answer` on each modal window of type T that shows while this object
-// lives, from inside that window's own event loop, and counts them.
+// lives, from inside that window's own event loop, and counts them. An
+// `answer` that returns false is not done yet (the window was not ready for
+// it) and runs again at the next look.
 template <typename T> class ModalAnswer
 {
 public:
-    explicit ModalAnswer(std::function<void(T*)> answer) : m_answer(std::move(answer))
+    template <typename Answer> explicit ModalAnswer(Answer answer)
     {
+        if constexpr (std::is_same_v<std::invoke_result_t<Answer&, T*>, bool>)
+            m_answer = std::move(answer);
+        else
+            m_answer = [answer = std::move(answer)](T* window) mutable {
+                answer(window);
+                return true;
+            };
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
             auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
-            if (window && window->isVisible()) {
+            if (window && window->isVisible() && m_answer(window))
                 ++m_answered;
-                m_answer(window);
-            }
         });
         m_timer.start(10);
     }
     int answered() const { return m_answered; }
 
 private:
-    std::function<void(T*)> m_answer;
+    std::function<bool(T*)> m_answer;
     QTimer m_timer;
     int m_answered = 0;
 };

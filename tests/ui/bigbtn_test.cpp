@@ -11,7 +11,11 @@
 #include <QAccessible>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -440,7 +444,7 @@ void RunDialogTest::browseReplacesTheLine_data()
     QTest::addColumn<bool>("byKey");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("lineAfter");
-    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("refusal"); // a word the box says; empty: no box
 
     const QString old = QStringLiteral("old line");
     const QString plain = makeFile(QStringLiteral("tool.sh"));
@@ -450,12 +454,20 @@ void RunDialogTest::browseReplacesTheLine_data()
     // 250 characters, one of them a smiley that takes two units in a QString.
     const QString wide = makeFile(QString::fromUtf8("\U0001F600"), 251);
 
-    QTest::newRow("Ctrl+Enter") << true << plain << plain << false;
-    QTest::newRow("bbrowse, blank quoted") << false << blank << u'"' + blank + u'"' << false;
-    QTest::newRow("250 characters fit") << false << fits << fits << false;
-    QTest::newRow("251 characters refused") << true << tooLong << old << true;
-    QTest::newRow("more UTF-16 units than the line holds") << false << wide << old << true;
-    QTest::newRow("cancel") << true << QString() << old << false;
+    // Quoted as a whole, it would start "q" with the parameters "x y.sh".
+    const QString quoteAndBlank = makeFile(QStringLiteral("q\"x y.sh"));
+    const QString quote = makeFile(QStringLiteral("q\"x.sh"));
+    const QString tooLongText = QStringLiteral("too long");
+
+    QTest::newRow("Ctrl+Enter") << true << plain << plain << QString();
+    QTest::newRow("bbrowse, blank quoted") << false << blank << u'"' + blank + u'"' << QString();
+    QTest::newRow("quote without blank") << false << quote << quote << QString();
+    QTest::newRow("quote and blank refused")
+        << false << quoteAndBlank << old << QStringLiteral("double quote");
+    QTest::newRow("250 characters fit") << false << fits << fits << QString();
+    QTest::newRow("251 characters refused") << true << tooLong << old << tooLongText;
+    QTest::newRow("more UTF-16 units than the line holds") << false << wide << old << tooLongText;
+    QTest::newRow("cancel") << true << QString() << old << QString();
 }
 
 void RunDialogTest::browseReplacesTheLine()
@@ -463,7 +475,8 @@ void RunDialogTest::browseReplacesTheLine()
     QFETCH(bool, byKey);
     QFETCH(QString, file);
     QFETCH(QString, lineAfter);
-    QFETCH(bool, refused);
+    QFETCH(QString, refusal);
+    const bool refused = !refusal.isEmpty();
 
     RunDialog f;
     QVERIFY(f.open());
@@ -473,19 +486,37 @@ void RunDialogTest::browseReplacesTheLine()
     QStringList filters;
     QString selectedFilter;
     ModalAnswer<QFileDialog> choose([&](QFileDialog* dialog) {
-        title = dialog->windowTitle();
-        filters = dialog->nameFilters();
-        selectedFilter = dialog->selectedNameFilter();
+        if (title.isEmpty()) {
+            title = dialog->windowTitle();
+            filters = dialog->nameFilters();
+            selectedFilter = dialog->selectedNameFilter();
+        }
         if (file.isEmpty()) {
             dialog->reject();
-            return;
+            return true;
         }
-        // The path goes into the focused name field, as if pasted there;
-        // selectFile() leaves a name field that has the focus alone.
-        if (auto* name = qobject_cast<QLineEdit*>(dialog->focusWidget()))
+        if (file.contains(u'"')) {
+            // Qt's name field takes quotes for marks around several names:
+            // the file is picked in the list, as a user would.
+            dialog->setDirectory(QFileInfo(file).absolutePath());
+            dialog->selectNameFilter(QStringLiteral("All files (*)"));
+            auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+            auto* model = view ? qobject_cast<QFileSystemModel*>(view->model()) : nullptr;
+            if (!model)
+                qFatal("the file dialog has no list of files");
+            view->selectionModel()->select(model->index(file), QItemSelectionModel::ClearAndSelect |
+                                                                   QItemSelectionModel::Rows);
+            // The folder may still be loading, which drops a selection.
+            if (dialog->selectedFiles() != QStringList{file})
+                return false;
+        } else if (auto* name = qobject_cast<QLineEdit*>(dialog->focusWidget())) {
+            // The path goes into the focused name field, as if pasted there;
+            // selectFile() leaves a name field that has the focus alone.
             name->setText(file);
+        }
         // QFileDialog hides its accept(), which checks the typed name.
         static_cast<QDialog*>(dialog)->accept();
+        return true;
     });
     BoxAnswerer tooLongBox(QMessageBox::Ok);
     const SeenBox& seen = tooLongBox.seen();
@@ -509,9 +540,9 @@ void RunDialogTest::browseReplacesTheLine()
     if (refused) {
         QCOMPARE(seen.title, QStringLiteral("Quilmark Loftbar"));
         QCOMPARE(seen.icon, QMessageBox::Warning);
-        QVERIFY2(seen.text.contains(QLatin1String("too long")) &&
-                     seen.text.contains(QLatin1String("250")),
-                 qPrintable(seen.text));
+        QVERIFY2(seen.text.contains(refusal), qPrintable(seen.text));
+        if (refusal == QLatin1String("too long"))
+            QVERIFY2(seen.text.contains(QLatin1String("250")), qPrintable(seen.text));
     }
     QCOMPARE(f.edit()->text(), lineAfter);
     QVERIFY(f.starter.shellCalls.empty());
