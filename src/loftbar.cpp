@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using namespace loftbar;
@@ -53,6 +54,9 @@ bool runsOnX11()
 
 int main(int argc, char** argv)
 {
+    // Started programs get the environment the bar was started with, never
+    // the settings below, which are for the bar's own Qt alone.
+    std::vector<std::string> startEnvironment = currentEnvironment();
     // The bar and the run dialog are laid out in pixels.
     setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
     // X11 also under Wayland (through XWayland), unless the user chose.
@@ -92,7 +96,7 @@ int main(int argc, char** argv)
         QString::fromStdString((programFile().parent_path() / "loftbar.html").string()));
 
     X11WindowIdentity identity;
-    PosixProcessStarter starter;
+    PosixProcessStarter starter(std::move(startEnvironment));
     QtExecuteErrorBox errorBox;
     Launcher launcher(starter, errorBox);
 

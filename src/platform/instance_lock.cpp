@@ -12,35 +12,39 @@ namespace loftbar {
 
 namespace {
 
-std::string errnoText(const std::string& what)
+std::string errnoText(const std::string& what, int error)
 {
-    return what + ": " + std::strerror(errno);
+    return what + ": " + std::strerror(error);
 }
 
-// A folder only this user can enter: $XDG_RUNTIME_DIR, or /tmp/loftbar-<uid>,
-// which must be ours, a real folder (no symbolic link) and closed to others.
-std::filesystem::path privateFolder(std::string& error)
+// Whether `folder` is a real folder (no symbolic link) of this user that no
+// one else may enter; otherwise why not.
+bool isPrivateFolder(const std::filesystem::path& folder, std::string& whyNot)
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/')
-        return runtime;
-
-    const std::filesystem::path folder = "/tmp/loftbar-" + std::to_string(getuid());
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        error = errnoText("cannot create " + folder.string());
-        return {};
-    }
     struct stat info
     {
     };
     if (lstat(folder.c_str(), &info) != 0) {
-        error = errnoText("cannot inspect " + folder.string());
-        return {};
+        whyNot = errnoText("cannot inspect " + folder.string(), errno);
+        return false;
     }
     if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 077) != 0) {
-        error = folder.string() + " is not a private folder of this user";
+        whyNot = folder.string() + " is not a private folder of this user";
+        return false;
+    }
+    return true;
+}
+
+// /tmp/loftbar-<uid>, made when missing.
+std::filesystem::path tmpFolder(std::string& error)
+{
+    const std::filesystem::path folder = "/tmp/loftbar-" + std::to_string(getuid());
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = errnoText("cannot create " + folder.string(), errno);
         return {};
     }
+    if (!isPrivateFolder(folder, error))
+        return {};
     return folder;
 }
 
@@ -56,38 +60,49 @@ std::string fileSafe(std::string_view display)
 
 InstanceLock::InstanceLock(std::string_view display, std::filesystem::path folder)
 {
-    if (folder.empty())
-        folder = privateFolder(m_error);
-    if (folder.empty())
-        return;
-    m_path = folder / ("loftbar-" + fileSafe(display) + ".lock");
-
-    m_fd = open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (m_fd < 0) {
-        m_error = errnoText("cannot open " + m_path.string());
+    const std::string name = "loftbar-" + fileSafe(display) + ".lock";
+    if (!folder.empty()) {
+        tryFolder(folder / name);
         return;
     }
-    if (flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+    // $XDG_RUNTIME_DIR where it is usable, else the private folder in /tmp.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string whyNotRuntime;
+    if (runtime && runtime[0] == '/') {
+        if (isPrivateFolder(runtime, whyNotRuntime)) {
+            tryFolder(std::filesystem::path(runtime) / name);
+            if (held() || m_busy)
+                return;
+            whyNotRuntime = m_error;
+        }
+    }
+    std::string error;
+    const auto fallback = tmpFolder(error);
+    if (fallback.empty()) {
+        m_error = whyNotRuntime.empty() ? error : whyNotRuntime + "; " + error;
+        return;
+    }
+    m_error.clear();
+    tryFolder(fallback / name);
+}
+
+void InstanceLock::tryFolder(const std::filesystem::path& path)
+{
+    m_path = path;
+    m_error.clear();
+    UniqueFd fd(open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd) {
+        m_error = errnoText("cannot open " + m_path.string(), errno);
+        return;
+    }
+    if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK)
             m_busy = true;
         else
-            m_error = errnoText("cannot lock " + m_path.string());
-        close(m_fd);
-        m_fd = -1;
+            m_error = errnoText("cannot lock " + m_path.string(), errno);
+        return;
     }
-}
-
-InstanceLock::InstanceLock(InstanceLock&& other) noexcept
-    : m_fd(other.m_fd), m_busy(other.m_busy), m_error(std::move(other.m_error)),
-      m_path(std::move(other.m_path))
-{
-    other.m_fd = -1;
-}
-
-InstanceLock::~InstanceLock()
-{
-    if (m_fd >= 0)
-        close(m_fd);
+    m_fd = std::move(fd);
 }
 
 } // namespace loftbar

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/unique_fd.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -11,16 +13,16 @@ namespace loftbar {
 class InstanceLock
 {
 public:
-    // Tries to take the lock for `display`, in `folder` when given, else in
-    // $XDG_RUNTIME_DIR or a private folder under /tmp.
+    // Tries to take the lock for `display` (a name from displayServerName),
+    // in `folder` when given, else in $XDG_RUNTIME_DIR, or in the private
+    // folder /tmp/loftbar-<uid> when that is unset or unusable.
     explicit InstanceLock(std::string_view display, std::filesystem::path folder = {});
-    ~InstanceLock();
-    InstanceLock(InstanceLock&& other) noexcept;
+    InstanceLock(InstanceLock&& other) noexcept = default;
     InstanceLock& operator=(InstanceLock&&) = delete;
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    bool held() const { return m_fd >= 0; }
+    bool held() const { return static_cast<bool>(m_fd); }
     // True when another process holds the lock.
     bool anotherInstanceRunning() const { return m_busy; }
     // Why no lock could be taken at all; empty otherwise.
@@ -28,7 +30,9 @@ public:
     const std::filesystem::path& path() const { return m_path; }
 
 private:
-    int m_fd = -1;
+    void tryFolder(const std::filesystem::path& path);
+
+    UniqueFd m_fd;
     bool m_busy = false;
     std::string m_error;
     std::filesystem::path m_path;

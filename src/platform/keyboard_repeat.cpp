@@ -1,23 +1,15 @@
 #include "platform/keyboard_repeat.h"
 
+#include "platform/x11_display.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
-#include <memory>
 
 namespace loftbar {
 
-namespace {
-
-struct DisplayCloser
-{
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-
-} // namespace
-
 std::string setKeyboardAutoRepeat(unsigned delayMs, unsigned intervalMs)
 {
-    const std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    const XDisplayConnection display = openXDisplay();
     if (!display)
         return "keyboard auto-repeat not set: no X display";
     int opcode = 0;

@@ -1,7 +1,9 @@
 #include "platform/process_launcher.h"
 
 #include "core/command_words.h"
+#include "platform/child_reaper.h"
 #include "platform/default_application.h"
+#include "platform/path_search.h"
 
 #include <cerrno>
 #include <cstring>
@@ -15,7 +17,6 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -125,12 +126,11 @@ struct Spawned
     pid_t pid = -1;
 };
 
-// Starts `program` with the argument vector `args` (args[0] included).
-// `searchPath`: posix_spawnp (PATH search for a name without '/'), else
-// posix_spawn with `program` as the path. glibc's posix_spawn and
-// posix_spawnp never retry an ENOEXEC file with /bin/sh.
-Spawned spawnProcess(const std::string& program, bool searchPath,
-                     const std::vector<std::string>& args)
+// Starts the program file `path` with the argument vector `args` (args[0]
+// included) and the environment `environment`. glibc's posix_spawn never
+// retries an ENOEXEC file with /bin/sh.
+Spawned spawnProcess(const std::string& path, const std::vector<std::string>& args,
+                     const std::vector<std::string>& environment)
 {
     Spawned result;
     SpawnFileActions actions;
@@ -140,48 +140,32 @@ Spawned spawnProcess(const std::string& program, bool searchPath,
     if ((result.error = prepareAttributes(attributes)))
         return result;
 
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (const auto& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
+    const auto pointers = [](const std::vector<std::string>& texts) {
+        std::vector<char*> list;
+        list.reserve(texts.size() + 1);
+        for (const auto& text : texts)
+            list.push_back(const_cast<char*>(text.c_str()));
+        list.push_back(nullptr);
+        return list;
+    };
+    const std::vector<char*> argv = pointers(args);
+    const std::vector<char*> envp = pointers(environment);
 
     pid_t pid = -1;
-    const int error = searchPath ? posix_spawnp(&pid, program.c_str(), actions.get(),
-                                                attributes.get(), argv.data(), environ)
-                                 : posix_spawn(&pid, program.c_str(), actions.get(),
-                                               attributes.get(), argv.data(), environ);
-    result.error = error;
-    if (error == 0)
+    result.error =
+        posix_spawn(&pid, path.c_str(), actions.get(), attributes.get(), argv.data(), envp.data());
+    if (result.error == 0)
         result.pid = pid;
     return result;
 }
 
-void waitForChild(pid_t pid)
+// Starts a program detached: a new session, reaped once it ends.
+int startDetached(const std::string& path, const std::vector<std::string>& args,
+                  const std::vector<std::string>& environment)
 {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) == -1 && errno == EINTR) {
-    }
-}
-
-// Reaps `pid` (and only it) on a detached thread, so that no zombie stays
-// and the caller goes on at once.
-void reapInBackground(pid_t pid)
-{
-    try {
-        std::thread([pid] { waitForChild(pid); }).detach();
-    } catch (const std::system_error&) {
-        // No thread could be made: the child runs on and stays a zombie
-        // after it ends, which is better than waiting for it here.
-    }
-}
-
-// Starts a program detached: a new session, reaped in the background.
-int startDetached(const std::string& program, bool searchPath, const std::vector<std::string>& args)
-{
-    const Spawned spawned = spawnProcess(program, searchPath, args);
+    const Spawned spawned = spawnProcess(path, args, environment);
     if (spawned.error == 0)
-        reapInBackground(spawned.pid);
+        reapWhenEnded(spawned.pid);
     return spawned.error;
 }
 
@@ -206,42 +190,6 @@ std::string folderOf(const std::string& name)
     while (folderEnd > 0 && name[folderEnd - 1] == '/')
         --folderEnd;
     return folderEnd == 0 ? std::string("/") : name.substr(0, folderEnd);
-}
-
-std::string searchPathValue()
-{
-    if (const char* path = ::getenv("PATH"))
-        return path;
-    const std::size_t size = ::confstr(_CS_PATH, nullptr, 0);
-    if (size == 0)
-        return "/bin:/usr/bin";
-    std::string path(size, '\0');
-    ::confstr(_CS_PATH, path.data(), size);
-    path.resize(size - 1);
-    return path;
-}
-
-// The first regular file named `name` in PATH that we may execute, as the
-// execvp family would find it.
-std::optional<std::string> findInPath(const std::string& name)
-{
-    const std::string path = searchPathValue();
-    std::size_t begin = 0;
-    while (begin <= path.size()) {
-        std::size_t end = path.find(':', begin);
-        if (end == std::string::npos)
-            end = path.size();
-        std::string folder = path.substr(begin, end - begin);
-        if (folder.empty())
-            folder.assign(1, '.'); // an empty entry is the current directory
-        std::string candidate = folder + "/" + name;
-        struct stat info;
-        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-            ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        begin = end + 1;
-    }
-    return std::nullopt;
 }
 
 std::optional<std::string> absolutePath(const std::string& path)
@@ -295,8 +243,28 @@ std::uint16_t execResultFromErrno(int error)
     }
 }
 
+std::vector<std::string> currentEnvironment()
+{
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        // The start-up notice meant for this program, which Qt takes out of
+        // its own environment once it has read it.
+        if (!text.starts_with("DESKTOP_STARTUP_ID="))
+            entries.emplace_back(text);
+    }
+    return entries;
+}
+
 PosixProcessStarter::PosixProcessStarter(std::chrono::milliseconds lookupTimeout)
-    : m_lookup(std::make_unique<DefaultApplicationLookup>(lookupTimeout))
+    : PosixProcessStarter(currentEnvironment(), lookupTimeout)
+{
+}
+
+PosixProcessStarter::PosixProcessStarter(std::vector<std::string> environment,
+                                         std::chrono::milliseconds lookupTimeout)
+    : m_environment(std::move(environment)),
+      m_lookup(std::make_unique<DefaultApplicationLookup>(lookupTimeout))
 {
 }
 
@@ -307,7 +275,10 @@ void PosixProcessStarter::winExec(std::string_view commandLine)
     const std::vector<std::string> words = splitCommandWords(commandLine);
     if (words.empty() || words.front().empty())
         return;
-    startDetached(words.front(), true, words);
+    const std::string path =
+        hasSlash(words.front()) ? words.front() : findProgramOnPath(words.front());
+    if (!path.empty())
+        startDetached(path, words, m_environment);
 }
 
 void PosixProcessStarter::shellExecute(std::string_view file, std::string_view params, Done done)
@@ -340,8 +311,8 @@ std::optional<std::uint16_t> PosixProcessStarter::startOrLookUp(std::string_view
                 return ExecResultValue::PathNotFound;
         }
         path = name;
-    } else if (auto found = findInPath(name)) {
-        path = std::move(*found);
+    } else if (std::string found = findProgramOnPath(name); !found.empty()) {
+        path = std::move(found);
     } else {
         path = "./" + name;
     }
@@ -355,7 +326,7 @@ std::optional<std::uint16_t> PosixProcessStarter::startOrLookUp(std::string_view
         std::vector<std::string> args{name};
         for (auto& word : splitCommandWords(params))
             args.push_back(std::move(word));
-        const int error = startDetached(path, false, args);
+        const int error = startDetached(path, args, m_environment);
         return error == 0 ? ExecResultValue::Started : execResultFromErrno(error);
     }
 
@@ -366,11 +337,14 @@ std::optional<std::uint16_t> PosixProcessStarter::startOrLookUp(std::string_view
     if (!target)
         return ExecResultValue::PathNotFound;
 
-    m_lookup->find(*target, folder, [target = *target, done = std::move(done)](bool found) {
+    // The lookup is this object's own: `done` never comes after it is gone.
+    m_lookup->find(*target, folder, [this, target = *target, done = std::move(done)](bool found) {
         // xdg-open takes one name; the parameters are not passed to
         // documents. Where no desktop runs it runs the viewer in the
         // foreground, so it is never waited for here.
-        if (!found || startDetached("xdg-open", true, {"xdg-open", target}) != 0)
+        const std::string xdgOpen = findProgramOnPath("xdg-open");
+        if (!found || xdgOpen.empty() ||
+            startDetached(xdgOpen, {"xdg-open", target}, m_environment) != 0)
             done(ExecResultValue::NoAssociation);
         else
             done(ExecResultValue::Started);

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace loftbar {
 
@@ -17,10 +19,11 @@ class DefaultApplicationLookup;
 // to the program as its arguments, exactly as they are.
 //
 // Every process it starts runs in a new session, with stdin, stdout and
-// stderr on /dev/null, no other inherited descriptor, an empty signal mask
-// and default signal dispositions. A detached thread per child waits for
-// that child alone (never waitpid(-1)), so no zombie stays and the caller
-// never waits while the child runs.
+// stderr on /dev/null, no other inherited descriptor, an empty signal mask,
+// default signal dispositions and the environment given at construction.
+// Programs are found by the one PATH search (findProgramOnPath). One reaper
+// thread reaps each child by its pid once it ends (never waitpid(-1)), so no
+// zombie stays and the caller never waits while the child runs.
 //
 // Documents and folders are opened with `xdg-open <absolute path>` once
 // their default application has been found (DefaultApplicationLookup; none:
@@ -33,6 +36,10 @@ class PosixProcessStarter final : public ProcessStarter
 public:
     // `lookupTimeout` bounds the association lookup of a document.
     explicit PosixProcessStarter(std::chrono::milliseconds lookupTimeout = std::chrono::seconds(3));
+    // Started programs get `environment` ("NAME=value" entries), not the
+    // caller's environment at the time of the start.
+    explicit PosixProcessStarter(std::vector<std::string> environment,
+                                 std::chrono::milliseconds lookupTimeout = std::chrono::seconds(3));
     ~PosixProcessStarter() override;
     PosixProcessStarter(const PosixProcessStarter&) = delete;
     PosixProcessStarter& operator=(const PosixProcessStarter&) = delete;
@@ -55,8 +62,14 @@ private:
     std::optional<std::uint16_t> startOrLookUp(std::string_view file, std::string_view params,
                                                Done& done);
 
+    std::vector<std::string> m_environment;
     std::unique_ptr<DefaultApplicationLookup> m_lookup;
 };
+
+// The program's environment as it is now, for the programs it starts: taken
+// before the program changes its own for Qt. DESKTOP_STARTUP_ID, the start-up
+// notice meant for this program alone, is left out.
+std::vector<std::string> currentEnvironment();
 
 // The result value (ExecResultValue) for an errno from stat, access or a
 // failed exec: ENOENT, ELOOP, ENAMETOOLONG 2; ENOTDIR 3; EACCES, EPERM,

@@ -1,5 +1,7 @@
 #include "platform/window_closer.h"
 
+#include "platform/x11_display.h"
+
 #include <QDeadlineTimer>
 #include <QObject>
 #include <QTimer>
@@ -20,11 +22,6 @@
 namespace loftbar {
 
 namespace {
-
-struct DisplayCloser
-{
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
 
 struct XFreer
 {
@@ -248,7 +245,7 @@ std::string title(Display* display, Window window, const Atoms& atoms)
 // windows are watched.
 struct Closing
 {
-    std::unique_ptr<Display, DisplayCloser> connection;
+    XDisplayConnection connection;
     std::optional<Atoms> atoms;
     std::vector<Window> others;
     std::vector<Window> asked;
@@ -291,7 +288,7 @@ void closeOtherWindows(const std::string& display, long ownPid, std::chrono::mil
         return;
     }
     auto closing = std::make_shared<Closing>();
-    closing->connection.reset(XOpenDisplay(display.c_str()));
+    closing->connection = openXDisplay(display);
     if (!closing->connection) {
         done({false, true, "the X display \"" + display + "\" cannot be opened"});
         return;

@@ -2,33 +2,54 @@
 
 #include <X11/Xlib.h>
 #include <cstdlib>
+#include <xcb/xcb.h>
 
 namespace loftbar {
+
+void XDisplayCloser::operator()(_XDisplay* display) const
+{
+    XCloseDisplay(display);
+}
+
+XDisplayConnection openXDisplay(const std::string& name)
+{
+    return XDisplayConnection(XOpenDisplay(name.empty() ? nullptr : name.c_str()));
+}
 
 bool x11DisplayAvailable(std::string& whyNot)
 {
     const char* name = std::getenv("DISPLAY");
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
+    if (!openXDisplay()) {
         whyNot = (name && *name) ? "cannot open X display \"" + std::string(name) + "\""
                                  : "no X display: DISPLAY is not set";
         return false;
     }
-    XCloseDisplay(display);
     return true;
+}
+
+std::string displayServerName(std::string_view display)
+{
+    // Parsed as the X libraries parse it, so that every spelling of one
+    // server gives one name.
+    const std::string text(display);
+    char* host = nullptr;
+    int number = 0;
+    if (text.empty() || !xcb_parse_display(text.c_str(), &host, &number, nullptr))
+        return {};
+    std::string server = host ? host : "";
+    std::free(host);
+    if (server == "unix")
+        server.clear();
+    return server + ":" + std::to_string(number);
 }
 
 std::string currentDisplayName()
 {
     const char* display = std::getenv("DISPLAY");
     if (display && *display) {
-        std::string name = display;
-        // ":0" and ":0.0" are one server: the screen number does not count.
-        const auto colon = name.rfind(':');
-        const auto dot = name.find('.', colon == std::string::npos ? 0 : colon);
-        if (colon != std::string::npos && dot != std::string::npos)
-            name.erase(dot);
-        return name;
+        // A text the X libraries cannot read still names one lock.
+        const std::string server = displayServerName(display);
+        return server.empty() ? std::string(display) : server;
     }
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (wayland && *wayland)

@@ -158,6 +158,26 @@ TEST_F(Startup, ShellCharactersNeverRunASecondCommand)
     EXPECT_FALSE(std::filesystem::exists(pwned));
 }
 
+TEST_F(Startup, StartedProgramsGetTheEnvironmentTheBarWasStartedWith)
+{
+    std::filesystem::create_directories(programDir());
+    const auto program = programDir() / "showenv";
+    const auto marker = programDir() / "showenv.env";
+    writeFile(program, "#!/bin/sh\nenv > '" + marker.string() + ".part'\nmv '" + marker.string() +
+                           ".part' '" + marker.string() + "'\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    EnvChanges environment = pathWithPrograms();
+    environment.push_back({"LOFTBAR_FROM_USER", "kept"});
+    launchLoftbar({.arguments = {"showenv"}, .environment = environment});
+    waitForBar();
+    ASSERT_TRUE(waitForFile(marker));
+    const std::string seen = readFile(marker);
+    EXPECT_NE(seen.find("LOFTBAR_FROM_USER=kept\n"), std::string::npos) << seen;
+    // The bar's own Qt settings stay the bar's.
+    EXPECT_EQ(seen.find("QT_ENABLE_HIGHDPI_SCALING"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("QT_QPA_PLATFORM"), std::string::npos) << seen;
+}
+
 TEST_F(Startup, NoDisplayEndsWithOneLineAndCodeOne)
 {
     for (const EnvChanges& env :

@@ -1,4 +1,7 @@
 #include "platform/instance_lock.h"
+#include "platform/x11_display.h"
+#include "support/case_name.h"
+#include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
 #include <filesystem>
@@ -6,6 +9,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace loftbar {
 namespace {
@@ -40,6 +44,71 @@ TEST_F(InstanceLockTest, OneHolderPerDisplay)
     }
     // Released with its owner.
     EXPECT_FALSE(lockedInChild(folder, ":7"));
+}
+
+struct ServerCase
+{
+    std::string name;
+    std::string display;
+    std::string server;
+};
+
+class DisplayServer : public testing::TestWithParam<ServerCase>
+{
+};
+
+TEST_P(DisplayServer, EverySpellingOfOneServerGivesOneName)
+{
+    EXPECT_EQ(displayServerName(GetParam().display), GetParam().server);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DisplayServer,
+                         testing::Values(ServerCase{"local", ":0", ":0"},
+                                         ServerCase{"screenDropped", ":0.1", ":0"},
+                                         ServerCase{"unixHost", "unix:0", ":0"},
+                                         ServerCase{"unixHostAndScreen", "unix:0.0", ":0"},
+                                         ServerCase{"unixProtocol", "unix/:0", ":0"},
+                                         ServerCase{"otherServer", ":1", ":1"},
+                                         ServerCase{"remoteHost", "localhost:10.0", "localhost:10"},
+                                         ServerCase{"noServer", "garbage", ""},
+                                         ServerCase{"empty", "", ""}),
+                         testing_support::CaseName());
+
+TEST_F(InstanceLockTest, OneHolderPerServerHoweverDisplayIsSpelled)
+{
+    const InstanceLock first(displayServerName(":6"), folder);
+    ASSERT_TRUE(first.held()) << first.error();
+    for (const char* spelling : {":6", ":6.0", "unix:6", "unix:6.1"})
+        EXPECT_TRUE(lockedInChild(folder, displayServerName(spelling).c_str())) << spelling;
+    EXPECT_FALSE(lockedInChild(folder, displayServerName("unix:16").c_str()));
+}
+
+TEST_F(InstanceLockTest, UnusableRuntimeFolderFallsBackToThePrivateTmpFolder)
+{
+    const auto open = folder / "open";
+    std::filesystem::create_directory(open);
+    std::filesystem::permissions(open, std::filesystem::perms::all);
+    const auto readOnly = folder / "read-only";
+    std::filesystem::create_directory(readOnly);
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::owner_exec);
+    const std::string display = "test-" + std::to_string(getpid()) + ":1";
+    const auto fallback = "/tmp/loftbar-" + std::to_string(getuid());
+    std::vector<std::string> unusable = {(folder / "missing").string(), open.string(),
+                                         temp.write("file", "").string()};
+    // Root may write into any folder.
+    if (geteuid() != 0)
+        unusable.push_back(readOnly.string());
+
+    for (const auto& runtime : unusable) {
+        SCOPED_TRACE(runtime);
+        const testing_support::ScopedEnvironment variable("XDG_RUNTIME_DIR", runtime);
+        const InstanceLock lock(display);
+        EXPECT_TRUE(lock.held()) << lock.error();
+        EXPECT_EQ(lock.path().parent_path(), fallback);
+        std::error_code ignored;
+        std::filesystem::remove(lock.path(), ignored);
+    }
 }
 
 TEST_F(InstanceLockTest, RefusesASymbolicLinkInPlaceOfTheFile)

@@ -717,6 +717,79 @@ TEST_F(ProcessLauncherTest, ChildThatEndsLeavesNoZombie)
     }
 }
 
+TEST_F(ProcessLauncherTest, ChildrenGetTheGivenEnvironmentNotTheCallersOwn)
+{
+    // The caller changes its own environment after handing one over, as
+    // the bar does for Qt.
+    PosixProcessStarter given({"LOFTBAR_GIVEN=as started", "PATH=/usr/bin:/bin"});
+    const ScopedEnvironment later("LOFTBAR_LATER", "set for the caller alone");
+    const auto viaWinExec =
+        recorder("env-w.sh", dir() / "env-w.out", "env > '" + at("env-w") + "'\n");
+    const auto viaShellExecute =
+        recorder("env-s.sh", dir() / "env-s.out", "env > '" + at("env-s") + "'\n");
+
+    given.winExec(viaWinExec.string());
+    EXPECT_EQ(execute(given, viaShellExecute.string(), ""), ExecResultValue::Started);
+
+    for (const std::string name : {"env-w", "env-s"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(waitForFile(dir() / (name + ".out")));
+        ASSERT_TRUE(
+            waitUntil([&] { return readFile(at(name)).find("PATH=") != std::string::npos; }));
+        const std::string environment = readFile(at(name));
+        EXPECT_NE(environment.find("LOFTBAR_GIVEN=as started\n"), std::string::npos) << environment;
+        EXPECT_EQ(environment.find("LOFTBAR_LATER"), std::string::npos) << environment;
+    }
+}
+
+TEST(CurrentEnvironment, IsTheEnvironmentWithoutTheStartupNotice)
+{
+    const ScopedEnvironment notice("DESKTOP_STARTUP_ID", "bar-start_TIME0");
+    const ScopedEnvironment other("LOFTBAR_OTHER", "kept");
+    const auto environment = currentEnvironment();
+    EXPECT_NE(std::find(environment.begin(), environment.end(), "LOFTBAR_OTHER=kept"),
+              environment.end());
+    for (const auto& entry : environment)
+        EXPECT_FALSE(entry.starts_with("DESKTOP_STARTUP_ID=")) << entry;
+}
+
+std::size_t threadCount()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+TEST_F(ProcessLauncherTest, RunningChildrenTakeNoThreadEach)
+{
+    // One child first, so that whatever the reaping needs is there.
+    const auto first = recorder("first.sh", dir() / "first.out", "exec /bin/sleep 30\n");
+    starter.winExec(first.string());
+    const auto firstRecord = parseRecord(waitForFile(dir() / "first.out"));
+    ASSERT_TRUE(firstRecord);
+    killGroupAtEnd(firstRecord->pid);
+    const std::size_t before = threadCount();
+
+    std::vector<pid_t> pids;
+    for (int i = 0; i < 5; ++i) {
+        const auto out = dir() / ("many-" + std::to_string(i) + ".out");
+        starter.winExec(
+            recorder("many-" + std::to_string(i) + ".sh", out, "exec /bin/sleep 30\n").string());
+        const auto record = parseRecord(waitForFile(out));
+        ASSERT_TRUE(record);
+        killGroupAtEnd(record->pid);
+        pids.push_back(record->pid);
+    }
+    EXPECT_EQ(threadCount(), before);
+
+    // Each is still reaped once it ends.
+    for (const pid_t pid : pids) {
+        killProcessGroup(pid);
+        EXPECT_TRUE(waitUntil([&] { return processGone(pid); })) << "pid " << pid;
+    }
+}
+
 TEST_F(ProcessLauncherTest, ARunningChildDoesNotBlockTheCaller)
 {
     const auto viaWinExec = recorder("long-w.sh", dir() / "long-w.out", "exec /bin/sleep 30\n");
@@ -819,16 +892,20 @@ protected:
     {
         if (!haveXdgUtils())
             GTEST_SKIP() << "xdg-utils and file are not installed (scripts/install-deps)";
-        m_sandbox.emplace(dir() / "xdg");
         writeText(dir() / "notes.txt", "Some plain text.\n",
                   fs::perms::owner_read | fs::perms::owner_write);
         fs::create_directories(dir() / "a folder");
     }
 
-    DesktopSandbox& sandbox() { return *m_sandbox; }
+    DesktopSandbox& sandbox() { return m_sandbox; }
 
 private:
-    std::optional<DesktopSandbox> m_sandbox;
+    DesktopSandbox m_sandbox{dir() / "xdg"};
+
+protected:
+    // Made in the sandbox: started programs get the environment of the
+    // starter's making.
+    PosixProcessStarter starter{testing_support::defaultTimeout};
 };
 
 TEST_F(DocumentTest, DocumentWithoutAssociationGivesNoAssociation)
