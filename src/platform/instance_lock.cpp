@@ -12,7 +12,9 @@ namespace loftbar {
 
 namespace {
 
-std::string errnoText(const std::string& what, int error)
+// "what: reason"; `error` is read by the caller right after the failed call,
+// before building `what` can change errno.
+std::string errnoText(int error, const std::string& what)
 {
     return what + ": " + std::strerror(error);
 }
@@ -25,7 +27,8 @@ bool isPrivateFolder(const std::filesystem::path& folder, std::string& whyNot)
     {
     };
     if (lstat(folder.c_str(), &info) != 0) {
-        whyNot = errnoText("cannot inspect " + folder.string(), errno);
+        const int error = errno;
+        whyNot = errnoText(error, "cannot inspect " + folder.string());
         return false;
     }
     if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 077) != 0) {
@@ -40,7 +43,8 @@ std::filesystem::path tmpFolder(std::string& error)
 {
     const std::filesystem::path folder = "/tmp/loftbar-" + std::to_string(getuid());
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        error = errnoText("cannot create " + folder.string(), errno);
+        const int cause = errno;
+        error = errnoText(cause, "cannot create " + folder.string());
         return {};
     }
     if (!isPrivateFolder(folder, error))
@@ -82,7 +86,6 @@ InstanceLock::InstanceLock(std::string_view display, std::filesystem::path folde
         m_error = whyNotRuntime.empty() ? error : whyNotRuntime + "; " + error;
         return;
     }
-    m_error.clear();
     tryFolder(fallback / name);
 }
 
@@ -92,14 +95,16 @@ void InstanceLock::tryFolder(const std::filesystem::path& path)
     m_error.clear();
     UniqueFd fd(open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd) {
-        m_error = errnoText("cannot open " + m_path.string(), errno);
+        const int error = errno;
+        m_error = errnoText(error, "cannot open " + m_path.string());
         return;
     }
     if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK)
+        const int error = errno;
+        if (error == EWOULDBLOCK)
             m_busy = true;
         else
-            m_error = errnoText("cannot lock " + m_path.string(), errno);
+            m_error = errnoText(error, "cannot lock " + m_path.string());
         return;
     }
     m_fd = std::move(fd);
