@@ -278,7 +278,8 @@ private:
         case State::LineStart:
             if (isBlank(c))
                 return;
-            if (c == ';') {
+            // A comment, or a line with an empty key.
+            if (c == ';' || c == '=') {
                 m_state = State::Skip;
             } else if (c == '[') {
                 m_name.start(m_longestName);

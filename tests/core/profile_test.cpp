@@ -108,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"keyBeforeAnySection", "sample=x\n[Fonts]\n", "Fonts", "sample", "<default>"},
         TextCase{"missingSection", "", "Fonts", "sample", "<default>"},
         TextCase{"crlfLines", "[Fonts]\r\nsample=x\r\n", "Fonts", "sample", "x"},
+        TextCase{"emptyKeyIgnored", "[Fonts]\n=sample=x\n sample = y\n", "Fonts", "sample", "y"},
         TextCase{"valueKeepsEquals", "[Fonts]\nsample=a=b\n", "Fonts", "sample", "a=b"},
         TextCase{"byteOrderMark", "\xEF\xBB\xBF[Fonts]\nsample=x\n", "Fonts", "sample", "x"},
         TextCase{"unclosedSectionIgnored", "[Fonts]\n[Position\nsample=x\n", "Fonts", "sample",
