@@ -12,6 +12,7 @@
 #include "ui/prompts.h"
 #include "ui/session_request.h"
 #include "ui/window_class.h"
+#include "ui/window_hiding.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -380,6 +381,7 @@ void Tsmalf::showRunDialog()
 {
     if (!m_runDialog)
         return;
+    m_runDialogHiding->cancel();
     m_runDialog->show();
     m_runDialog->raise();
     m_runDialog->activateWindow();
@@ -387,13 +389,14 @@ void Tsmalf::showRunDialog()
 
 void Tsmalf::hideRunDialog()
 {
-    if (m_runDialog)
-        m_runDialog->hide();
+    // The first click of a double-click has just shown it: the hide may
+    // overtake the window manager's map.
+    m_runDialogHiding->hide(m_runDialog);
 }
 
 bool Tsmalf::runDialogVisible() const
 {
-    return m_runDialog && m_runDialog->isVisible();
+    return m_runDialog && m_runDialog->isVisible() && !m_runDialogHiding->pending();
 }
 
 void Tsmalf::showTitleAsIconName(const QString& title)

@@ -4,6 +4,7 @@
 #include "core/bar_model.h"
 #include "core/cd_control.h"
 #include "core/session_control.h"
+#include "ui/window_hiding.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -107,6 +108,7 @@ private:
     BarModel m_model;
     CdControl m_cd;
     QWidget* m_runDialog = nullptr;
+    WindowHiding* m_runDialogHiding = new WindowHiding(this);
     QWidget* m_fontPreview = nullptr;
     QWidget* m_calendar = nullptr;
     HelpWindow* m_help = nullptr;

@@ -188,15 +188,19 @@ TEST_F(Bar, DoubleClickAndDragMovesTheBarAndStopsAtZero)
     x().movePointer(QPoint(5, 5));
     EXPECT_TRUE(waitUntil([&] { return barGeometry().topLeft() == QPoint(0, 0); }));
     x().buttonUp();
-    // The release that ended the drag opened nothing: the session prompt,
-    // asked for by a click after it and mapped by the same window manager,
-    // shows alone.
-    x().click(QPoint(102, 8));
-    const auto prompt = x().waitForWindow({.title = std::string("Loftbar")});
-    ASSERT_TRUE(prompt);
+    // The release that ended the drag opened nothing: the help window,
+    // asked for by a key after it and mapped by the same window manager,
+    // shows alone. The key reaches the bar: the dialog the double-click hid
+    // before openbox had mapped it did not take the focus.
+    // Pressed again should the focus still be on its way back to the bar.
+    ASSERT_TRUE(waitUntil([&] {
+        x().activate(m_bar);
+        x().pressKey("F1");
+        return x()
+            .waitForWindow({.title = std::string("Quilmark Loftbar help")}, 1000ms)
+            .has_value();
+    }));
     EXPECT_TRUE(x().windows(runDialogQuery).empty());
-    ASSERT_TRUE(x().activate(*prompt));
-    x().pressKey("Return"); // No, the default
 }
 
 TEST_F(Bar, DoubleClickWithoutMoveableOnlyOpensTheDialog)

@@ -719,7 +719,8 @@ void SmallbTest::doubleClickArmsMovingAndHidesTheDialog()
     QTest::mouseRelease(bpanel, Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(f.runDialog.isVisible());
     QTest::mouseDClick(bpanel, Qt::LeftButton, {}, QPoint(5, 5));
-    QVERIFY(!f.runDialog.isVisible());
+    // Hidden once the window system has mapped it, so that it stays hidden.
+    QTRY_VERIFY(!f.runDialog.isVisible());
     QVERIFY(f.bar.model().MoveMode());
     QVERIFY(f.bar.model().Dragging());
     QCOMPARE(bpanel->cursor().shape(), Qt::DragMoveCursor);

@@ -6,8 +6,10 @@
 #include "ui/calenu.h"
 #include "ui/fontu.h"
 #include "ui/smallb.h"
+#include "ui/window_hiding.h"
 
 #include <QTest>
+#include <QWindow>
 
 using namespace loftbar;
 
@@ -20,6 +22,7 @@ private slots:
     void windowsHaveTheirIdentity();
     void barIsFramelessOnTopAtItsPlace();
     void barShowsTheApplicationTitleAsIconName();
+    void aHideBeforeTheMapWaitsForIt();
 };
 
 void WindowsTest::windowsHaveTheirIdentity_data()
@@ -104,6 +107,35 @@ int main(int argc, char** argv)
     LoftbarApplication app(argc, argv);
     WindowsTest test;
     return QTest::qExec(&test, argc, argv);
+}
+
+void WindowsTest::aHideBeforeTheMapWaitsForIt()
+{
+    // Shown, not yet mapped: an unmap now would be lost on the way.
+    QWidget shown;
+    shown.show();
+    if (shown.windowHandle()->isExposed())
+        QSKIP("this platform maps windows at once");
+    WindowHiding hiding;
+    hiding.hide(&shown);
+    QVERIFY(hiding.pending());
+    QVERIFY(shown.isVisible());
+    QTRY_VERIFY(!shown.isVisible());
+    QVERIFY(!hiding.pending());
+
+    // Shown again before it was hidden: the hide is dropped.
+    QWidget again;
+    again.show();
+    hiding.hide(&again);
+    hiding.cancel();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QTest::qWait(50);
+    QVERIFY(again.isVisible());
+
+    // Mapped already: hidden at once.
+    hiding.hide(&again);
+    QVERIFY(!again.isVisible());
+    QVERIFY(!hiding.pending());
 }
 
 #include "windows_test.moc"
