@@ -1,5 +1,7 @@
 #include "platform/cdio_alsa_player.h"
 
+#include "platform/unique_fd.h"
+
 #include <algorithm>
 #include <alsa/asoundlib.h>
 #include <atomic>
@@ -60,28 +62,6 @@ void silenceLibraries()
         snd_lib_error_set_handler(silentAlsa);
     });
 }
-
-class Descriptor
-{
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-
-private:
-    int m_fd = -1;
-};
 
 struct CdioClose
 {
@@ -319,7 +299,7 @@ class LinuxCdDrive final : public CdDrive
 public:
     static std::unique_ptr<CdDrive> open(const std::string& device, std::string& error)
     {
-        Descriptor fd(::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        UniqueFd fd(::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
         if (fd.get() < 0) {
             error = errnoText("cannot open CD device " + device, errno);
             return nullptr;
@@ -369,8 +349,8 @@ public:
     void eject() override { ::ioctl(m_fd.get(), CDROMEJECT, 0); }
 
 private:
-    LinuxCdDrive(Descriptor fd, int capability) : m_fd(std::move(fd)), m_capability(capability) {}
-    Descriptor m_fd;
+    LinuxCdDrive(UniqueFd fd, int capability) : m_fd(std::move(fd)), m_capability(capability) {}
+    UniqueFd m_fd;
     int m_capability;
 };
 
