@@ -9,6 +9,7 @@
 #include "ui/window_hiding.h"
 
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 using namespace loftbar;
@@ -129,7 +130,10 @@ void WindowsTest::aHideBeforeTheMapWaitsForIt()
     hiding.hide(&again);
     hiding.cancel();
     QVERIFY(QTest::qWaitForWindowExposed(&again));
-    QTest::qWait(50);
+    // Posted after the expose: a hide the expose had asked for came first.
+    bool after = false;
+    QTimer::singleShot(0, &again, [&after] { after = true; });
+    QTRY_VERIFY(after);
     QVERIFY(again.isVisible());
 
     // Mapped already: hidden at once.
