@@ -157,6 +157,12 @@ TBarSettings LoadSettings(const std::filesystem::path& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return settings;
+    return LoadSettings(in);
+}
+
+TBarSettings LoadSettings(std::istream& in)
+{
+    TBarSettings settings;
     const auto keys = wantedKeys();
     const ProfileReader profile(in, keys);
     LoadSettings(settings, profile);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <string>
 
 namespace loftbar {
@@ -55,5 +56,7 @@ void LoadSettings(TBarSettings& settings, const ProfileReader& profile);
 // Reads the file at `path` as a stream; an empty path or a file that is not
 // a regular one or cannot be read gives the defaults.
 TBarSettings LoadSettings(const std::filesystem::path& path);
+// Reads a settings text to its end, a bounded buffer at a time.
+TBarSettings LoadSettings(std::istream& in);
 
 } // namespace loftbar

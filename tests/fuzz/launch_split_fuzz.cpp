@@ -29,8 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     loftbar::splitRunLine(text);
 
     // A browsed file's line starts exactly that file, or is refused.
-    if (const auto line = loftbar::runLineForChosenFile(text)) {
-        const auto split = loftbar::splitRunLine(*line);
+    const auto chosen = loftbar::runLineForChosenFile(text);
+    if (chosen.refusal == loftbar::ChosenFileRefusal::None) {
+        const auto split = loftbar::splitRunLine(chosen.line);
         FUZZ_CHECK(split.program == text);
         FUZZ_CHECK(split.params.empty());
     }
