@@ -1,5 +1,6 @@
 // Quilmark Loftbar: the start-up sequence, in order.
 #include "core/bar_commands.h"
+#include "core/bar_scale.h"
 #include "core/cd_control.h"
 #include "core/command_line.h"
 #include "core/configured_session.h"
@@ -24,6 +25,7 @@
 #include "ui/fontu.h"
 #include "ui/message_boxes.h"
 #include "ui/smallb.h"
+#include "ui/window_scale.h"
 
 #include <QFontDatabase>
 #include <QIcon>
@@ -124,8 +126,12 @@ int main(int argc, char** argv)
     QObject::connect(&app, &LoftbarApplication::titleChanged, &smalf, &Tsmalf::showTitleAsIconName);
     smalf.showTitleAsIconName(app.title());
 
-    smalf.setFixedHeight(17);
-    smalf.setFixedWidth(110);
+    // Xft.dpi as the desktop sets it: Qt's own scaling is off.
+    const WindowScale scale(barScale(settings.scale, WindowScale::fontDpi()));
+    smalf.setScale(scale);
+    bigf.setScale(scale);
+    smalf.setFixedHeight(scale(17));
+    smalf.setFixedWidth(scale(110));
 
     if (runsOnX11()) {
         // 30 characters a second after 250 ms, the fastest a PC keyboard types.

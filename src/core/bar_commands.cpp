@@ -48,12 +48,12 @@ BarKey barKeyFor(char32_t character)
     }
 }
 
-ScreenPoint keyMenuPosition(const TBarSettings& settings)
+ScreenPoint keyMenuPosition(const TBarSettings& settings, int scale)
 {
     const auto low16 = [](std::int64_t value) {
         return static_cast<int>(static_cast<std::int16_t>(static_cast<std::uint16_t>(value)));
     };
-    return {low16(settings.Left), low16(static_cast<std::int64_t>(settings.Top) + 20)};
+    return {low16(settings.Left), low16(static_cast<std::int64_t>(settings.Top) + 20 * scale)};
 }
 
 std::string fixedToolCommand(FixedTool tool, const TBarSettings& settings,

@@ -36,14 +36,14 @@ enum class BarKey
 BarKey barKeyFor(char32_t character);
 
 // Where menus opened by key put their top-left corner: 20 pixels below the
-// bar's top, in 16-bit screen coordinates.
+// bar's top (times the bar's scale), in 16-bit screen coordinates.
 struct ScreenPoint
 {
     int x = 0;
     int y = 0;
     bool operator==(const ScreenPoint&) const = default;
 };
-ScreenPoint keyMenuPosition(const TBarSettings& settings);
+ScreenPoint keyMenuPosition(const TBarSettings& settings, int scale = 1);
 
 // The desktop's own programs that stand in for the three fixed tools.
 enum class FixedTool

@@ -26,6 +26,22 @@ BarModel::BarModel(TBarSettings& settings, SystemInfo& system, const Clock& cloc
 void BarModel::FormCreate(int screenWidth, int screenHeight)
 {
     m_clickAllowed = true;
+    placeOnDesktop(screenWidth, screenHeight);
+    m_view.moveBar(m_settings.Left, m_settings.Top);
+}
+
+void BarModel::desktopChanged(int screenWidth, int screenHeight)
+{
+    // From the place the bar holds, not from where a window manager may have
+    // pushed the window while the screen shrank.
+    if (placeOnDesktop(screenWidth, screenHeight))
+        m_view.moveBar(m_settings.Left, m_settings.Top);
+}
+
+bool BarModel::placeOnDesktop(int screenWidth, int screenHeight)
+{
+    const std::int32_t left = m_settings.Left;
+    const std::int32_t top = m_settings.Top;
     if (screenHeight < m_settings.Top)
         m_settings.Top = 1;
     if (screenWidth < m_settings.Left)
@@ -33,7 +49,7 @@ void BarModel::FormCreate(int screenWidth, int screenHeight)
     // What lies past the 16-bit range cannot be placed as it is.
     m_settings.Left = std::clamp(m_settings.Left, -32768, 32767);
     m_settings.Top = std::clamp(m_settings.Top, -32768, 32767);
-    m_view.moveBar(m_settings.Left, m_settings.Top);
+    return m_settings.Left != left || m_settings.Top != top;
 }
 
 void BarModel::Timer1Timer()

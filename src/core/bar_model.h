@@ -32,6 +32,9 @@ public:
 
     // Places the bar: a corner beyond the desktop moves back onto it.
     void FormCreate(int screenWidth, int screenHeight);
+    // The same check on a desktop that changed size; the bar moves only when
+    // its corner no longer lies within it.
+    void desktopChanged(int screenWidth, int screenHeight);
 
     void Timer1Timer();
     void pmenu1Popup();
@@ -54,6 +57,8 @@ public:
     bool ClickAllowed() const { return m_clickAllowed; }
 
 private:
+    // Returns whether `Left` or `Top` changed.
+    bool placeOnDesktop(int screenWidth, int screenHeight);
     void showFreeMemory();
     void leaveMoveMode();
 

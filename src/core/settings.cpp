@@ -54,6 +54,7 @@ const std::vector<SettingRow>& settingsTable()
         rows.push_back({"Position", "Left", 50, {}, 0, numberField(&TBarSettings::Left)});
         rows.push_back({"Position", "top", 1, {}, 0, numberField(&TBarSettings::Top)});
         rows.push_back({"Position", "Moveable", 0, {}, 0, flagField(&TBarSettings::Moveable)});
+        rows.push_back({"Position", "Scale", 1, {}, 0, numberField(&TBarSettings::scale)});
         rows.push_back({"Fonts", "sample", 0, "AaBbEe10CcNn", MaxTextLength,
                         textField([](TBarSettings& s) -> std::string& { return s.FontsSample; })});
         for (std::size_t i = 0; i < 10; ++i) {

@@ -24,6 +24,10 @@ struct TBarSettings
     std::array<std::string, 16> UserCommand;
     std::array<std::string, 16> UserCaption;
 
+    // [Position] Scale, a key of our own: the size of the bar and the run
+    // dialog as written; barScale() makes it a factor.
+    std::int32_t scale = 1;
+
     // Keys of our own, in sections of their own so older files stay valid.
     std::string cdDevice; // [CD] Device: a drive or a disc image; empty: the default drive
     std::string cdAudio = "default"; // [CD] Audio: the ALSA output

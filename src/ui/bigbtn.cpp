@@ -68,8 +68,6 @@ Tbigf::Tbigf(Launcher& launcher, SessionControl& session, WindowIdentity* identi
 {
     setObjectName(QStringLiteral("bigf"));
     setWindowTitle(QStringLiteral("Quilmark Loftbar"));
-    setFixedSize(309, 64);
-    setFont(msSansSerif(13));
     QPalette black = palette();
     for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
         black.setColor(role, Qt::black);
@@ -78,7 +76,7 @@ Tbigf::Tbigf(Launcher& launcher, SessionControl& session, WindowIdentity* identi
     const auto button = [this](const char* name, const QString& caption, const QRect& place) {
         auto* pushButton = new QPushButton(caption, this);
         pushButton->setObjectName(QLatin1String(name));
-        pushButton->setGeometry(place);
+        m_places.emplace_back(pushButton, place);
         return pushButton;
     };
     auto* bback = button("bback", QStringLiteral("<&Back"), {5, 5, 55, 25});
@@ -89,7 +87,7 @@ Tbigf::Tbigf(Launcher& launcher, SessionControl& session, WindowIdentity* identi
 
     m_edit1 = new KeepSelectionLineEdit(this);
     m_edit1->setObjectName(QStringLiteral("Edit1"));
-    m_edit1->setGeometry(5, 35, 276, 24);
+    m_places.emplace_back(m_edit1, QRect(5, 35, 276, 24));
     m_edit1->setMaxLength(static_cast<int>(RunLineMaxLength));
     // It has no caption of its own to lend a screen reader.
     m_edit1->setAccessibleName(QStringLiteral("Command line"));
@@ -117,7 +115,16 @@ Tbigf::Tbigf(Launcher& launcher, SessionControl& session, WindowIdentity* identi
     connect(brun, &QPushButton::clicked, this, &Tbigf::brunClick);
     connect(bbrowse, &QPushButton::clicked, this, &Tbigf::bbrowseClick);
 
+    setScale(WindowScale());
     setWindowClass(*this, identity, "Tbigf");
+}
+
+void Tbigf::setScale(const WindowScale& scale)
+{
+    setFixedSize(scale(QSize(309, 64)));
+    setFont(msSansSerif(scale(13)));
+    for (const auto& [control, place] : m_places)
+        control->setGeometry(scale(place));
 }
 
 void Tbigf::setCompanions(QWidget* fontPreview, QWidget* calendar)

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "ui/window_scale.h"
+
 #include <QDialog>
+#include <QRect>
+#include <utility>
+#include <vector>
 
 class QKeyEvent;
 class QLineEdit;
@@ -23,6 +28,8 @@ public:
 
     // The windows that Fonts and Calendar bring up; a null one is skipped.
     void setCompanions(QWidget* fontPreview, QWidget* calendar);
+    // Draws the dialog, its controls and their fonts this many times as large.
+    void setScale(const WindowScale& scale);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -46,6 +53,8 @@ private:
     QLineEdit* m_edit1;
     QWidget* m_fontPreview = nullptr;
     QWidget* m_calendar = nullptr;
+    // Each control's place at scale 1.
+    std::vector<std::pair<QWidget*, QRect>> m_places;
     bool m_placed = false;
     bool m_backgroundPressed = false;
 };

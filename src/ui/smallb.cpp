@@ -10,6 +10,7 @@
 #include "ui/message_boxes.h"
 #include "ui/panel.h"
 #include "ui/prompts.h"
+#include "ui/screen_follower.h"
 #include "ui/session_request.h"
 #include "ui/window_class.h"
 #include "ui/window_hiding.h"
@@ -18,10 +19,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QScreen>
 
 namespace loftbar {
 
@@ -30,13 +29,6 @@ namespace {
 QString fromUtf8(const std::string& text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The whole desktop, every monitor: the X root window.
-QSize desktopSize()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->virtualSize() : QSize(0, 0);
 }
 
 } // namespace
@@ -54,25 +46,18 @@ Tsmalf::Tsmalf(TBarSettings& settings, SystemInfo& system, const Clock& clock, B
 {
     setObjectName(QStringLiteral("smalf"));
     setWindowTitle(QStringLiteral("stay buttons"));
-    setFont(systemFont(13));
+    layOut();
 
-    m_bpanel->setGeometry(0, 0, 80, 17);
     m_bpanel->setText(QStringLiteral("QUILMARK"));
-    m_bpanel->setFont(msSansSerif(13));
-    // The panel's own border, inside the bevel.
-    m_bpanel->setMargin(1);
     m_bpanel->setToolTip(QStringLiteral("click to enter, right click to popup menu"));
     m_bpanel->setAccessibleName(QStringLiteral("Status"));
     m_bpanel->setCaptionIsReadOut(true);
 
-    m_cdpan->setGeometry(80, 0, 15, 17);
     m_cdpan->setText(QStringLiteral(">"));
     m_cdpan->setToolTip(QStringLiteral("play CD [p]"));
     m_cdpan->setAccessibleName(QStringLiteral("CD"));
 
-    m_spanel->setGeometry(95, 0, 15, 17);
     m_spanel->setText(QStringLiteral("\u00A9"));
-    m_spanel->setFont(msSansSerif(13, true));
     m_spanel->setToolTip(QStringLiteral("click to close windows [Ctrl Enter], [space] popup "
                                         "menu, [Enter] run dialog, [<-] CD menu"));
     m_spanel->setAccessibleName(QStringLiteral("Session"));
@@ -126,8 +111,11 @@ void Tsmalf::FormCreate()
     setPalette(black);
     setAutoFillBackground(true);
 
-    const QSize desktop = desktopSize();
+    const QSize desktop = ScreenFollower::desktopSize();
     m_model.FormCreate(desktop.width(), desktop.height());
+    m_screens = new ScreenFollower(this);
+    connect(m_screens, &ScreenFollower::desktopChanged, this,
+            [this](QSize changed) { m_model.desktopChanged(changed.width(), changed.height()); });
     scheduleTick();
     m_cd.CdProbe();
     setUpUserMenu();
@@ -198,10 +186,39 @@ void Tsmalf::setUpUserMenu()
     }
 }
 
+void Tsmalf::setRunDialog(QWidget* dialog)
+{
+    m_runDialog = dialog;
+    m_screens->keepOnScreen(dialog);
+}
+
 void Tsmalf::setCompanions(QWidget* fontPreview, QWidget* calendar)
 {
     m_fontPreview = fontPreview;
     m_calendar = calendar;
+    m_screens->keepOnScreen(fontPreview);
+    m_screens->keepOnScreen(calendar);
+}
+
+void Tsmalf::setScale(const WindowScale& scale)
+{
+    m_scale = scale;
+    layOut();
+}
+
+void Tsmalf::layOut()
+{
+    const WindowScale& s = m_scale;
+    setFont(systemFont(s(13)));
+    m_bpanel->setGeometry(s(QRect(0, 0, 80, 17)));
+    m_bpanel->setFont(msSansSerif(s(13)));
+    // The panel's own border, inside the bevel.
+    m_bpanel->setMargin(s(1));
+    m_cdpan->setGeometry(s(QRect(80, 0, 15, 17)));
+    m_spanel->setGeometry(s(QRect(95, 0, 15, 17)));
+    m_spanel->setFont(msSansSerif(s(13), true));
+    for (Panel* panel : {m_bpanel, m_cdpan, m_spanel})
+        panel->setLineWidth(s(1));
 }
 
 void Tsmalf::showWindow(QWidget* window)
@@ -240,7 +257,7 @@ void Tsmalf::FormKeyPress(char32_t character)
 {
     switch (barKeyFor(character)) {
     case BarKey::OpenUserMenu: {
-        const ScreenPoint at = keyMenuPosition(m_settings);
+        const ScreenPoint at = keyMenuPosition(m_settings, m_scale(1));
         m_pmenu1->popup(QPoint(at.x, at.y));
         break;
     }

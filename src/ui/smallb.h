@@ -5,6 +5,7 @@
 #include "core/cd_control.h"
 #include "core/session_control.h"
 #include "ui/window_hiding.h"
+#include "ui/window_scale.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -20,6 +21,7 @@ class Clock;
 class HelpWindow;
 class Launcher;
 class Panel;
+class ScreenFollower;
 class SystemInfo;
 class WindowIdentity;
 struct TBarSettings;
@@ -46,9 +48,12 @@ public:
     ~Tsmalf() override;
 
     // The run dialog, opened by a click on the status panel.
-    void setRunDialog(QWidget* dialog) { m_runDialog = dialog; }
+    void setRunDialog(QWidget* dialog);
     // The windows the Special menu opens.
     void setCompanions(QWidget* fontPreview, QWidget* calendar);
+    // Draws the panels, their fonts and bevels this many times as large; the
+    // bar's own size is set with it.
+    void setScale(const WindowScale& scale);
 
     // Shows the application title as the bar's icon name, which task lists show.
     void showTitleAsIconName(const QString& title);
@@ -62,6 +67,7 @@ protected:
 
 private:
     void FormCreate();
+    void layOut();
     void Timer1Timer();
     void scheduleTick();
     void createMenus();
@@ -112,6 +118,8 @@ private:
     QWidget* m_fontPreview = nullptr;
     QWidget* m_calendar = nullptr;
     HelpWindow* m_help = nullptr;
+    ScreenFollower* m_screens = nullptr;
+    WindowScale m_scale;
 
     Panel* m_bpanel;
     Panel* m_cdpan;

@@ -10,12 +10,15 @@ namespace loftbar {
 
 WindowScale WindowScale::ofScreenOf(const QWidget* widget)
 {
+    return WindowScale(fontDpi(widget) / 96.0);
+}
+
+qreal WindowScale::fontDpi(const QWidget* widget)
+{
     // While Qt's own scaling is off, the logical dpi is Xft.dpi (96 if unset).
     const QScreen* screen = widget ? widget->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return WindowScale();
-    const qreal dpi = screen->logicalDotsPerInchY();
-    return WindowScale(dpi > 0 ? dpi / 96.0 : 1.0);
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 0.0;
+    return dpi > 0 ? dpi : 96.0;
 }
 
 int WindowScale::operator()(int pixels) const

@@ -19,6 +19,9 @@ public:
     // The factor of the screen a window will show on: its logical dpi over 96,
     // 1 where no screen is known.
     static WindowScale ofScreenOf(const QWidget* widget = nullptr);
+    // That screen's font resolution: Xft.dpi while Qt's own scaling is off,
+    // 96 where it is unset or no screen is known.
+    static qreal fontDpi(const QWidget* widget = nullptr);
 
     qreal factor() const { return m_factor; }
     int operator()(int pixels) const;

@@ -58,6 +58,8 @@ TEST(BarKeys, MenuOpensTwentyPixelsBelowTheBarsTop)
     settings.Left = 100;
     settings.Top = 200;
     EXPECT_EQ(keyMenuPosition(settings), (ScreenPoint{100, 220}));
+    // A bar drawn twice as large keeps the menu clear of it.
+    EXPECT_EQ(keyMenuPosition(settings, 2), (ScreenPoint{100, 240}));
     settings.Left = 65536 + 7;
     settings.Top = 32760;
     EXPECT_EQ(keyMenuPosition(settings), (ScreenPoint{7, -32756}));

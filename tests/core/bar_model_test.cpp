@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <utility>
 
 namespace loftbar {
 namespace {
@@ -147,6 +148,64 @@ INSTANTIATE_TEST_SUITE_P(Cases, Placement,
                                          PlacementCase{"past16Bits", -70000, 1, 640, 480, -32768,
                                                        1}),
                          testing_support::CaseName());
+
+struct DesktopChangeCase
+{
+    const char* name;
+    std::int32_t left, top;
+    int screenWidth, screenHeight;
+    std::optional<std::pair<int, int>> movedTo; // none: the bar is left alone
+};
+
+class DesktopChange : public testing::TestWithParam<DesktopChangeCase>
+{
+};
+
+TEST_P(DesktopChange, CornerOffTheNewDesktopComesBack)
+{
+    const auto& c = GetParam();
+    TBarSettings settings;
+    settings.Left = c.left;
+    settings.Top = c.top;
+    FakeSystem system;
+    FakeClock clock;
+    FakeView view;
+    BarModel model(settings, system, clock, view);
+    model.desktopChanged(c.screenWidth, c.screenHeight);
+    if (c.movedTo) {
+        EXPECT_EQ(view.moves, 1);
+        EXPECT_EQ(view.position, *c.movedTo);
+        EXPECT_EQ(std::make_pair(settings.Left, settings.Top), *c.movedTo);
+    } else {
+        EXPECT_EQ(view.moves, 0);
+        EXPECT_EQ(std::make_pair(settings.Left, settings.Top), std::make_pair(c.left, c.top));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DesktopChange,
+    testing::Values(DesktopChangeCase{"bothPastTheSmallerDesktop", 1800, 900, 1024, 768,
+                                      std::pair{40, 1}},
+                    DesktopChangeCase{"withinStays", 100, 50, 1024, 768, std::nullopt},
+                    DesktopChangeCase{"onlyTopPast", 100, 900, 1024, 768, std::pair{100, 1}},
+                    DesktopChangeCase{"onlyLeftPast", 1800, 50, 1024, 768, std::pair{40, 50}},
+                    DesktopChangeCase{"equalToTheSizeStays", 1024, 768, 1024, 768, std::nullopt},
+                    DesktopChangeCase{"negativeStays", -20, -3, 1024, 768, std::nullopt}),
+    testing_support::CaseName());
+
+TEST_F(Bar, DesktopChangeDuringADragKeepsThePointerGrip)
+{
+    settings.Moveable = true;
+    settings.Left = 1800;
+    settings.Top = 900;
+    doubleClickAndHold(10, 8);
+    model.desktopChanged(1024, 768);
+    EXPECT_EQ(view.position, std::make_pair(40, 1));
+    // The pointer, 20 pixels right of the new corner, still holds the bar
+    // by the place it was grabbed at.
+    model.bpanelMouseMove(30, 8);
+    EXPECT_EQ(view.position, std::make_pair(60, 1));
+}
 
 TEST_F(Bar, ClickOpensTheRunDialog)
 {

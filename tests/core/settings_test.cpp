@@ -77,6 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
                   [](auto& s) { EXPECT_TRUE(s.Moveable); }},
         FieldCase{"moveableHexZero", "[Position]\nMoveable=0x0",
                   [](auto& s) { EXPECT_FALSE(s.Moveable); }},
+        FieldCase{"scaleMissing", "[Position]\nLeft=5", [](auto& s) { EXPECT_EQ(s.scale, 1); }},
+        FieldCase{"scaleTwo", "[Position]\nScale=2", [](auto& s) { EXPECT_EQ(s.scale, 2); }},
+        FieldCase{"scaleZero", "[position]\nscale=0", [](auto& s) { EXPECT_EQ(s.scale, 0); }},
         FieldCase{"fontsShow", "[Fonts]\nShow=1", [](auto& s) { EXPECT_TRUE(s.FontsShow); }},
         FieldCase{"sampleEmpty", "[Fonts]\nsample=", [](auto& s) { EXPECT_EQ(s.FontsSample, ""); }},
         FieldCase{"runFirstByIndex", "[RunFirst]\nRun0=a\nRun9=j",
@@ -271,6 +274,7 @@ TEST(Settings, ExampleFileReadsAsDocumented)
     EXPECT_EQ(s.Left, 50);
     EXPECT_EQ(s.Top, 1);
     EXPECT_FALSE(s.Moveable);
+    EXPECT_EQ(s.scale, 1);
     EXPECT_FALSE(s.FontsShow);
     EXPECT_EQ(s.FontsSample, "AaBbEe10CcNn");
     EXPECT_EQ(s.UserCommand[0], "xterm");

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+
+namespace loftbar {
+
+// The factor the bar and the run dialog are drawn at, from `[Position] Scale`:
+// 1 to 4 as given; 0 takes the desktop's font resolution over 96, rounded,
+// from 1 to 4; anything else gives 1.
+int barScale(std::int32_t setting, double fontDpi);
+
+} // namespace loftbar
