@@ -39,7 +39,13 @@ void ScreenFollower::watch(QScreen* screen)
 QSize ScreenFollower::desktopSize()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->virtualSize() : QSize(0, 0);
+    if (!screen)
+        return {0, 0};
+    // Measured from the root's corner: where the monitors leave a strip at
+    // the left or top uncovered, the width of the monitors alone would send a
+    // bar on the far one off every screen.
+    const QRect all = screen->virtualGeometry();
+    return {all.x() + all.width(), all.y() + all.height()};
 }
 
 void ScreenFollower::keepOnScreen(QWidget* window)

@@ -20,7 +20,7 @@ class ScreenFollower : public QObject
 public:
     explicit ScreenFollower(QWidget* bar);
 
-    // The whole desktop, every monitor: the X root window.
+    // The whole desktop, every monitor, from the root window's corner.
     static QSize desktopSize();
 
     // From now on `window` opens on the bar's screen whenever it would lie
