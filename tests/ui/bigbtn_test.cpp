@@ -7,6 +7,7 @@
 #include "ui/application.h"
 #include "ui/bigbtn.h"
 #include "ui/message_boxes.h"
+#include "ui/window_scale.h"
 
 #include <QAccessible>
 #include <QFile>
@@ -25,6 +26,7 @@
 #include <functional>
 #include <iostream>
 #include <sstream>
+#include <utility>
 
 using namespace loftbar;
 using loftbar::testing_support::BoxAnswerer;
@@ -88,6 +90,7 @@ private slots:
     void controlsFollowTheLayout_data();
     void controlsFollowTheLayout();
     void windowIsAFixedDialog();
+    void scaleTwoDoublesTheDialog();
     void centredOnceThenLeftWhereItWas();
     void editLineTakesAtMost250Characters();
     void selectionStaysWhenTheFocusLeaves();
@@ -187,6 +190,23 @@ void RunDialogTest::controlsFollowTheLayout()
         next = next->nextInFocusChain();
     } while (next != f.edit());
     QCOMPARE(tabOrder.indexOf(name), tabPosition);
+}
+
+void RunDialogTest::scaleTwoDoublesTheDialog()
+{
+    RunDialog f;
+    f.dialog.setScale(WindowScale(2));
+    QCOMPARE(f.dialog.minimumSize(), QSize(618, 128));
+    QCOMPARE(f.dialog.maximumSize(), QSize(618, 128));
+    QCOMPARE(f.edit()->font().pixelSize(), 26);
+    QCOMPARE(f.button(QStringLiteral("brun"))->font().pixelSize(), 26);
+    const std::pair<const char*, QRect> places[] = {
+        {"bback", {10, 10, 110, 50}},    {"Button1", {130, 10, 110, 50}},
+        {"Button2", {250, 10, 140, 50}}, {"brest", {400, 10, 110, 50}},
+        {"brun", {530, 10, 80, 50}},     {"Edit1", {10, 70, 552, 48}},
+        {"bbrowse", {560, 70, 48, 48}}};
+    for (const auto& [name, place] : places)
+        QCOMPARE(f.dialog.findChild<QWidget*>(QLatin1String(name))->geometry(), place);
 }
 
 void RunDialogTest::windowIsAFixedDialog()

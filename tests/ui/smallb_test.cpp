@@ -5,7 +5,9 @@
 #include "fakes.h"
 #include "support/box_answerer.h"
 #include "ui/application.h"
+#include "ui/panel.h"
 #include "ui/smallb.h"
+#include "ui/window_scale.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -21,6 +23,8 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QToolTip>
+#include <map>
+#include <memory>
 
 using namespace loftbar;
 using testing_support::answerNextBox;
@@ -31,11 +35,13 @@ namespace {
 // A bar with recording fakes behind it.
 struct BarFixture
 {
-    explicit BarFixture(TBarSettings s = {}) : settings(std::move(s))
+    explicit BarFixture(TBarSettings s = {}, int scale = 1) : settings(std::move(s))
     {
         bar.setRunDialog(&runDialog);
         bar.setCompanions(&fontPreview, &calendar);
-        bar.setFixedSize(110, 17);
+        // As the program's start sizes it.
+        bar.setScale(WindowScale(scale));
+        bar.setFixedSize(QSize(110, 17) * scale);
     }
 
     void showActive()
@@ -92,6 +98,9 @@ class SmallbTest : public QObject
 private slots:
     void panels_data();
     void panels();
+    void scaledPanelsTakeClicksInTheirOwnArea_data();
+    void scaledPanelsTakeClicksInTheirOwnArea();
+    void scaledBarFollowsThePointerWhenDragged();
     void panelsAreButtonsForScreenReaders_data();
     void panelsAreButtonsForScreenReaders();
     void readOutsChangeWithoutAnnouncement();
@@ -106,6 +115,7 @@ private slots:
     void specialMenu();
     void shortcutsRunTheirEntries_data();
     void shortcutsRunTheirEntries();
+    void spaceOpensTheMenuBelowTheBar_data();
     void spaceOpensTheMenuBelowTheBar();
     void enterShowsTheRunDialogEvenInMoveMode();
     void heldKeyIsOnePress_data();
@@ -131,16 +141,24 @@ void SmallbTest::panels_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("hint");
     QTest::addColumn<bool>("bold");
+    QTest::addColumn<int>("scale");
+    const QString spanelHint = QStringLiteral("click to close windows [Ctrl Enter], [space] popup "
+                                              "menu, [Enter] run dialog, [<-] CD menu");
     QTest::newRow("bpanel") << "bpanel" << QRect(0, 0, 80, 17) << QColor(192, 220, 192)
                             << "QUILMARK"
-                            << "click to enter, right click to popup menu" << false;
+                            << "click to enter, right click to popup menu" << false << 1;
     QTest::newRow("cdpan") << "cdpan" << QRect(80, 0, 15, 17) << QColor(255, 255, 128) << ">"
-                           << "play CD [p]" << true;
+                           << "play CD [p]" << true << 1;
     QTest::newRow("spanel") << "spanel" << QRect(95, 0, 15, 17) << QColor(128, 255, 255)
-                            << QStringLiteral("\u00A9")
-                            << "click to close windows [Ctrl Enter], [space] popup menu, "
-                               "[Enter] run dialog, [<-] CD menu"
-                            << true;
+                            << QStringLiteral("\u00A9") << spanelHint << true << 1;
+    QTest::newRow("bpanel at scale 2")
+        << "bpanel" << QRect(0, 0, 160, 34) << QColor(192, 220, 192) << "QUILMARK"
+        << "click to enter, right click to popup menu" << false << 2;
+    QTest::newRow("cdpan at scale 2")
+        << "cdpan" << QRect(160, 0, 30, 34) << QColor(255, 255, 128) << ">"
+        << "play CD [p]" << true << 2;
+    QTest::newRow("spanel at scale 2") << "spanel" << QRect(190, 0, 30, 34) << QColor(128, 255, 255)
+                                       << QStringLiteral("\u00A9") << spanelHint << true << 2;
 }
 
 void SmallbTest::panels()
@@ -151,7 +169,8 @@ void SmallbTest::panels()
     QFETCH(QString, caption);
     QFETCH(QString, hint);
     QFETCH(bool, bold);
-    BarFixture f;
+    QFETCH(int, scale);
+    BarFixture f({}, scale);
     QLabel* panel = f.panel(name.toLatin1().constData());
     QVERIFY(panel);
     QCOMPARE(panel->geometry(), geometry);
@@ -159,12 +178,66 @@ void SmallbTest::panels()
     QCOMPARE(panel->text(), caption);
     QCOMPARE(panel->toolTip(), hint);
     QCOMPARE(panel->font().bold(), bold);
-    QCOMPARE(panel->font().pixelSize(), 13);
+    QCOMPARE(panel->font().pixelSize(), 13 * scale);
     QCOMPARE(panel->frameShadow(), QFrame::Raised);
+    QCOMPARE(panel->lineWidth(), scale);
     // The panel is painted in its colour, not in the bar's black.
     f.showActive();
     const QImage image = panel->grab().toImage();
-    QCOMPARE(QColor(image.pixel(2, 2)), colour);
+    QCOMPARE(QColor(image.pixel(2 * scale, 2 * scale)), colour);
+}
+
+void SmallbTest::scaledPanelsTakeClicksInTheirOwnArea_data()
+{
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QString>("panel");
+    QTest::newRow("last column of bpanel") << QPoint(159, 17) << "bpanel";
+    QTest::newRow("first column of cdpan") << QPoint(160, 17) << "cdpan";
+    QTest::newRow("last column of cdpan") << QPoint(189, 33) << "cdpan";
+    QTest::newRow("first column of spanel") << QPoint(190, 0) << "spanel";
+    QTest::newRow("far corner of spanel") << QPoint(219, 33) << "spanel";
+}
+
+void SmallbTest::scaledPanelsTakeClicksInTheirOwnArea()
+{
+    QFETCH(QPoint, at);
+    QFETCH(QString, panel);
+    BarFixture f({}, 2);
+    f.showActive();
+    std::map<QString, std::unique_ptr<QSignalSpy>> clicks;
+    for (const char* name : {"bpanel", "cdpan", "spanel"})
+        clicks[QLatin1String(name)] =
+            std::make_unique<QSignalSpy>(static_cast<Panel*>(f.panel(name)), &Panel::clicked);
+    // The session panel asks before it ends anything.
+    const testing_support::BoxAnswerer no(QMessageBox::No);
+    // Through the window, which finds the panel under the pointer.
+    QTest::mouseClick(f.bar.windowHandle(), Qt::LeftButton, {}, at);
+    for (const auto& [name, spy] : clicks)
+        QCOMPARE(spy->count(), name == panel ? 1 : 0);
+    QCOMPARE(no.answered(), panel == QLatin1String("spanel") ? 1 : 0);
+}
+
+void SmallbTest::scaledBarFollowsThePointerWhenDragged()
+{
+    TBarSettings settings;
+    settings.Moveable = true;
+    settings.Left = 300;
+    settings.Top = 200;
+    BarFixture f(settings, 2);
+    f.showActive();
+    QLabel* bpanel = f.panel("bpanel");
+    const QPoint grip(100, 20);
+    QTest::mouseClick(bpanel, Qt::LeftButton, {}, grip);
+    QTest::mouseDClick(bpanel, Qt::LeftButton, {}, grip);
+    QVERIFY(f.bar.model().Dragging());
+    // The pointer moves 30 right and 10 down on the screen; the bar goes
+    // with it, pixel for pixel.
+    const QPoint pointer = bpanel->mapToGlobal(grip) + QPoint(30, 10);
+    QTest::mouseMove(bpanel, bpanel->mapFromGlobal(pointer));
+    QCOMPARE(QPoint(f.settings.Left, f.settings.Top), QPoint(330, 210));
+    QCOMPARE(f.bar.pos(), QPoint(330, 210));
+    QCOMPARE(bpanel->text(), QStringLiteral("330,210"));
+    QTest::mouseRelease(bpanel, Qt::LeftButton, {}, bpanel->mapFromGlobal(pointer));
 }
 
 void SmallbTest::panelsAreButtonsForScreenReaders_data()
@@ -436,18 +509,28 @@ void SmallbTest::shortcutsRunTheirEntries()
     QCOMPARE(f.calendar.isVisible(), shownWindow == QLatin1String("calendar"));
 }
 
+void SmallbTest::spaceOpensTheMenuBelowTheBar_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QPoint>("menuAt");
+    QTest::newRow("bar at scale 1") << 1 << QPoint(100, 220);
+    QTest::newRow("bar at scale 2, 34 high") << 2 << QPoint(100, 240);
+}
+
 void SmallbTest::spaceOpensTheMenuBelowTheBar()
 {
+    QFETCH(int, scale);
+    QFETCH(QPoint, menuAt);
     TBarSettings settings;
     settings.Left = 100;
     settings.Top = 200;
-    BarFixture f(settings);
+    BarFixture f(settings, scale);
     f.showActive();
     QSignalSpy opened(f.menu(), &QMenu::aboutToShow);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QTRY_VERIFY(f.menu()->isVisible());
     QCOMPARE(opened.count(), 1);
-    QCOMPARE(f.menu()->pos(), QPoint(100, 220));
+    QCOMPARE(f.menu()->pos(), menuAt);
     // Opening the menu shows the system version.
     QCOMPARE(f.panel("bpanel")->text(), QStringLiteral("6:1"));
     f.menu()->hide();
