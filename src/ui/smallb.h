@@ -51,8 +51,8 @@ public:
     void setRunDialog(QWidget* dialog);
     // The windows the Special menu opens.
     void setCompanions(QWidget* fontPreview, QWidget* calendar);
-    // Draws the panels, their fonts and bevels this many times as large; the
-    // bar's own size is set with it.
+    // Draws the panels, their fonts and bevels this many times as large; who
+    // sizes the bar sizes it by the same factor.
     void setScale(const WindowScale& scale);
 
     // Shows the application title as the bar's icon name, which task lists show.
