@@ -286,7 +286,7 @@ void Tsmalf::FormKeyPress(char32_t character)
         m_cd.CdPauseToggle();
         break;
     case BarKey::OpenCdMenu: {
-        const ScreenPoint at = keyMenuPosition(m_settings);
+        const ScreenPoint at = keyMenuPosition(m_settings, m_scale(1));
         m_pmediam->popup(QPoint(at.x, at.y));
         break;
     }
