@@ -18,6 +18,7 @@
 #include "platform/program_file.h"
 #include "platform/x11_display.h"
 #include "platform/x11_window_identity.h"
+#include "platform/x11_window_manager.h"
 #include "ui/application.h"
 #include "ui/bigbtn.h"
 #include "ui/calenu.h"
@@ -98,6 +99,7 @@ int main(int argc, char** argv)
         QString::fromStdString((programFile().parent_path() / "loftbar.html").string()));
 
     X11WindowIdentity identity;
+    X11WindowManager windowManager;
     PosixProcessStarter starter(std::move(startEnvironment));
     QtExecuteErrorBox errorBox;
     Launcher launcher(starter, errorBox);
@@ -144,6 +146,7 @@ int main(int argc, char** argv)
 
     app.showHints();
 
+    smalf.fitToWindowManager(windowManager);
     smalf.show();
     if (quitAfterList) {
         // Queued, as a quit asked before the loop runs is ignored; exit()

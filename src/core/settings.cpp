@@ -96,6 +96,7 @@ const std::vector<SettingRow>& settingsTable()
         text("Session", "Logout", {}, &TBarSettings::logoutCommand);
         text("Session", "Restart", {}, &TBarSettings::restartCommand);
         text("Session", "Reboot", {}, &TBarSettings::rebootCommand);
+        rows.push_back({"Desktop", "Managed", 0, {}, 0, flagField(&TBarSettings::desktopManaged)});
         return rows;
     }();
     return table;

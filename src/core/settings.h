@@ -37,6 +37,9 @@ struct TBarSettings
     std::string logoutCommand;       // [Session] Logout: replaces the session manager's logout
     std::string restartCommand;      // [Session] Restart
     std::string rebootCommand;       // [Session] Reboot
+    // [Desktop] Managed: the window manager places and stacks the bar even
+    // where the bar would bypass it (i3 with rules of the user's own).
+    bool desktopManaged = false;
 };
 
 // Where the settings live: the program file's name with its three-letter

@@ -14,11 +14,14 @@
 #include "ui/session_request.h"
 #include "ui/window_class.h"
 #include "ui/window_hiding.h"
+#include "ui/window_manager_fit.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 
@@ -75,8 +78,10 @@ Tsmalf::Tsmalf(TBarSettings& settings, SystemInfo& system, const Clock& clock, B
     });
     for (Panel* panel : {m_bpanel, m_spanel}) {
         panel->setContextMenuPolicy(Qt::CustomContextMenu);
+        // At the pointer itself: under openbox Qt places the bar at 0, 0, so
+        // a panel's point mapped to the screen misses.
         connect(panel, &QWidget::customContextMenuRequested, this,
-                [this, panel](QPoint at) { m_pmenu1->popup(panel->mapToGlobal(at)); });
+                [this] { m_pmenu1->popup(QCursor::pos()); });
     }
 
     connect(m_bpanel, &Panel::clicked, this, [this] { m_model.bpanelClick(); });
@@ -414,6 +419,15 @@ void Tsmalf::hideRunDialog()
 bool Tsmalf::runDialogVisible() const
 {
     return m_runDialog && m_runDialog->isVisible() && !m_runDialogHiding->pending();
+}
+
+void Tsmalf::fitToWindowManager(WindowManager& manager)
+{
+    auto* fit = new WindowManagerFit(*this, manager, [this] {
+        setWindowClass(*this, m_identity, "Tsmalf");
+        showTitleAsIconName(windowIconText());
+    });
+    fit->prepare(m_settings.desktopManaged);
 }
 
 void Tsmalf::showTitleAsIconName(const QString& title)

@@ -24,6 +24,7 @@ class Panel;
 class ScreenFollower;
 class SystemInfo;
 class WindowIdentity;
+class WindowManager;
 struct TBarSettings;
 
 // What the bar's menus and keys start and end.
@@ -57,6 +58,9 @@ public:
 
     // Shows the application title as the bar's icon name, which task lists show.
     void showTitleAsIconName(const QString& title);
+
+    // Keeps the bar at its place and size under `manager`; before the first show.
+    void fitToWindowManager(WindowManager& manager);
 
     const BarModel& model() const { return m_model; }
     const CdControl& cd() const { return m_cd; }

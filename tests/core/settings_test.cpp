@@ -96,8 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         FieldCase{"ownSections",
                   "[CD]\nDevice=/srv/disc.cue\n[Special]\nTerminal=xterm -rv\n"
-                  "[Session]\nReboot=systemctl reboot",
+                  "[Session]\nReboot=systemctl reboot\n[Desktop]\nManaged=1",
                   [](auto& s) {
+                      EXPECT_TRUE(s.desktopManaged);
                       EXPECT_EQ(s.cdDevice, "/srv/disc.cue");
                       EXPECT_EQ(s.cdAudio, "default");
                       EXPECT_EQ(s.terminalCommand, "xterm -rv");

@@ -44,40 +44,6 @@ const char* const inheritedVariablesToDrop[] = {
     "AT_SPI_BUS_ADDRESS",
 };
 
-// No bindings on client windows: openbox would hold every click until it had
-// focused the window, and input sent meanwhile could overtake it or be lost.
-// Tests focus windows with XConnection::activate instead. No key bindings, so
-// every key reaches the client.
-constexpr std::string_view openboxConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
-<openbox_config xmlns="http://openbox.org/3.4/rc">
-  <focus>
-    <focusNew>yes</focusNew>
-    <followMouse>no</followMouse>
-  </focus>
-  <placement>
-    <policy>Smart</policy>
-  </placement>
-  <theme>
-    <name>Clearlooks</name>
-    <titleLayout>NLC</titleLayout>
-  </theme>
-  <desktops>
-    <number>1</number>
-  </desktops>
-  <keyboard/>
-  <mouse>
-    <context name="Titlebar">
-      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
-      <mousebind button="Left" action="Drag"><action name="Move"/></mousebind>
-    </context>
-    <context name="Close">
-      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
-      <mousebind button="Left" action="Click"><action name="Close"/></mousebind>
-    </context>
-  </mouse>
-</openbox_config>
-)";
-
 std::string logTail(const std::filesystem::path& log)
 {
     const std::string text = readFile(log);
@@ -109,8 +75,9 @@ std::vector<pid_t> childrenOf(pid_t parent)
 
 } // namespace
 
-DesktopSession::DesktopSession(ScreenSize screen)
-    : m_screen(screen), m_root("loftbar-e2e-"), m_env(ProcessEnvironment::current())
+DesktopSession::DesktopSession(ScreenSize screen, WindowManager windowManager)
+    : m_screen(screen), m_manager(windowManager), m_root("loftbar-e2e-"),
+      m_env(ProcessEnvironment::current())
 {
     // Orphans of launched programs come back to the test process, which
     // can then reap them instead of leaving them running.
@@ -154,23 +121,25 @@ DesktopSession::DesktopSession(ScreenSize screen)
 
     setEnv("DBUS_SESSION_BUS_ADDRESS", startBus("session-bus", m_sessionBus));
 
-    // openbox announces itself before it has managed the windows already
-    // there and may lose a map request sent meanwhile; its startup command
-    // runs once it is about to handle events.
-    const std::filesystem::path config = root() / "openbox-rc.xml";
-    writeFile(config, openboxConfig);
-    const std::filesystem::path ready = root() / "openbox-ready";
-    m_windowManager =
-        spawn({"openbox", "--config-file", config.string(), "--sm-disable", "--startup",
-               "touch " + ready.string()},
-              {.stdoutPath = root() / "openbox.log", .stderrPath = root() / "openbox.log"});
-    if (!waitUntil([&] {
-            return (std::filesystem::exists(ready) && m_x->windowManagerRunning()) ||
-                   !m_windowManager.running();
-        }) ||
-        !m_windowManager.running()) {
-        throw std::runtime_error("openbox did not take the screen\n" +
-                                 logTail(root() / "openbox.log"));
+    startWindowManager();
+}
+
+void DesktopSession::startWindowManager()
+{
+    const std::string name(windowManagerName(m_manager));
+    const std::filesystem::path log = root() / (name + ".log");
+    const WindowManagerStart start = prepareWindowManager(m_manager, root() / name);
+    ProcessEnvironment env = m_env;
+    for (const auto& [variable, value] : start.environment) {
+        env.set(variable, value);
+    }
+    m_windowManager = ChildProcess::spawn(start.argv, env, {.stdoutPath = log, .stderrPath = log});
+    // A manager announces itself before it has looked at the windows already
+    // there and may lose a map request sent meanwhile: it is ready once it
+    // has managed a window mapped after the announcement.
+    if (!waitUntil([&] { return m_x->windowManagerRunning() || !m_windowManager.running(); }) ||
+        !m_windowManager.running() || !m_x->windowManagerManagesNewWindows()) {
+        throw std::runtime_error(name + " did not take the screen\n" + logTail(log));
     }
 }
 
@@ -250,9 +219,12 @@ void DesktopSession::killStrays()
 void DesktopEnvironment::SetUp()
 {
     try {
-        runningSession = std::make_unique<DesktopSession>(m_screen);
+        runningSession = std::make_unique<DesktopSession>(m_screen, m_windowManager);
     } catch (const std::exception& error) {
-        GTEST_FAIL() << "cannot start the desktop session: " << error.what();
+        // A failed environment makes GoogleTest print its cases as skipped,
+        // which ctest counts as a pass: end the run as failed instead.
+        std::fprintf(stderr, "cannot start the desktop session: %s\n", error.what());
+        std::exit(1);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "support/child_process.h"
 #include "support/temp_folder.h"
+#include "support/window_managers.h"
 #include "support/x_connection.h"
 
 #include <filesystem>
@@ -18,7 +19,8 @@ struct ScreenSize
     int height = 768;
 };
 
-// Xvfb on a free display, openbox managing it and a private D-Bus session bus.
+// Xvfb on a free display, a window manager (openbox unless chosen otherwise)
+// managing it and a private D-Bus session bus.
 // The session's environment (DISPLAY, DBUS_SESSION_BUS_ADDRESS, private XDG
 // folders, no QT_QPA_PLATFORM, a system bus address where nothing listens) is
 // also applied to the test process. Everything it started, and every orphan
@@ -26,13 +28,15 @@ struct ScreenSize
 class DesktopSession
 {
 public:
-    explicit DesktopSession(ScreenSize screen = {});
+    explicit DesktopSession(ScreenSize screen = {},
+                            WindowManager windowManager = WindowManager::Openbox);
     ~DesktopSession();
     DesktopSession(const DesktopSession&) = delete;
     DesktopSession& operator=(const DesktopSession&) = delete;
 
     const std::string& display() const { return m_display; }
     ScreenSize screenSize() const { return m_screen; }
+    WindowManager windowManager() const { return m_manager; }
     const ProcessEnvironment& environment() const { return m_env; }
     XConnection& x() { return *m_x; }
     const std::filesystem::path& root() const { return m_root.path(); }
@@ -54,8 +58,10 @@ public:
 private:
     void setEnv(const std::string& name, const std::string& value);
     std::string startBus(const std::string& name, ChildProcess& bus);
+    void startWindowManager();
 
     ScreenSize m_screen;
+    WindowManager m_manager;
     testing_support::TempFolder m_root;
     ProcessEnvironment m_env;
     std::string m_display;
@@ -73,13 +79,18 @@ private:
 class DesktopEnvironment : public ::testing::Environment
 {
 public:
-    explicit DesktopEnvironment(ScreenSize screen = {}) : m_screen(screen) {}
+    explicit DesktopEnvironment(ScreenSize screen = {},
+                                WindowManager windowManager = WindowManager::Openbox)
+        : m_screen(screen), m_windowManager(windowManager)
+    {
+    }
 
     void SetUp() override;
     void TearDown() override;
 
 private:
     ScreenSize m_screen;
+    WindowManager m_windowManager;
 };
 
 // The running session; throws std::logic_error when none was registered.

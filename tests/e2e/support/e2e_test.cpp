@@ -38,7 +38,11 @@ std::filesystem::path freshDir(const std::filesystem::path& dir)
 void E2eTest::SetUp()
 {
     const std::string name = currentTestName();
-    m_artifactDir = freshDir(artifactRoot() / name);
+    // The same case runs under several window managers.
+    const WindowManager manager = desktop().windowManager();
+    m_artifactDir = freshDir(manager == WindowManager::Openbox
+                                 ? artifactRoot() / name
+                                 : artifactRoot() / std::string(windowManagerName(manager)) / name);
     m_programDir = freshDir(desktop().root() / "tests" / name / "program");
     m_configDir = freshDir(desktop().root() / "tests" / name / "config");
 }

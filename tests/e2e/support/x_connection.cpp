@@ -282,6 +282,58 @@ bool XConnection::windowManagerRunning()
            m_impl->cardinal(static_cast<Window>(*check), "_NET_SUPPORTING_WM_CHECK") == check;
 }
 
+bool XConnection::windowManagerManagesNewWindows(std::chrono::milliseconds timeout)
+{
+    // A manager still starting up may lose the map request: try anew.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const WindowId probe = createWindow(QRect(0, 0, 10, 10), Qt::black, "window manager probe");
+        const bool managed =
+            waitUntil([&] { return m_impl->property(probe, m_impl->atom("WM_STATE")).has_value(); },
+                      std::chrono::milliseconds(500));
+        destroyWindow(probe);
+        if (managed) {
+            return true;
+        }
+    }
+    return false;
+}
+
+WindowId XConnection::createWindow(const QRect& geometry, const QColor& colour,
+                                   const std::string& title)
+{
+    Display* display = m_impl->display;
+    const int screen = DefaultScreen(display);
+    XColor pixel{};
+    pixel.red = static_cast<unsigned short>(colour.red() * 257);
+    pixel.green = static_cast<unsigned short>(colour.green() * 257);
+    pixel.blue = static_cast<unsigned short>(colour.blue() * 257);
+    XAllocColor(display, DefaultColormap(display, screen), &pixel);
+    const Window window = XCreateSimpleWindow(
+        display, m_impl->rootWindow, geometry.x(), geometry.y(),
+        static_cast<unsigned int>(geometry.width()), static_cast<unsigned int>(geometry.height()),
+        0, pixel.pixel, pixel.pixel);
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = geometry.x();
+    hints.y = geometry.y();
+    hints.width = geometry.width();
+    hints.height = geometry.height();
+    XSetWMNormalHints(display, window, &hints);
+    XStoreName(display, window, title.c_str());
+    XClassHint classHint{const_cast<char*>("e2e"), const_cast<char*>("LoftbarE2e")};
+    XSetClassHint(display, window, &classHint);
+    XMapWindow(display, window);
+    XSync(display, False);
+    return window;
+}
+
+void XConnection::destroyWindow(WindowId window)
+{
+    XDestroyWindow(m_impl->display, window);
+    XSync(m_impl->display, False);
+}
+
 std::vector<WindowId> XConnection::windows(const WindowQuery& query)
 {
     std::vector<WindowId> found;
@@ -324,6 +376,31 @@ WindowId XConnection::activeWindow()
 {
     return static_cast<WindowId>(
         m_impl->cardinal(m_impl->rootWindow, "_NET_ACTIVE_WINDOW").value_or(0));
+}
+
+bool XConnection::hasInputFocus(WindowId window)
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_impl->display, &focus, &revert);
+    // Qt focuses a child of its top-level window; walk up to the root.
+    while (focus != 0 && focus != PointerRoot && focus != m_impl->rootWindow) {
+        if (focus == window) {
+            return true;
+        }
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(m_impl->display, focus, &rootReturn, &parent, &children, &count) == 0) {
+            return false;
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        focus = parent;
+    }
+    return false;
 }
 
 std::optional<WindowInfo> XConnection::windowInfo(WindowId window)

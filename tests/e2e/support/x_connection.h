@@ -78,6 +78,14 @@ public:
     QSize screenSize() const;
     // True once a window manager has announced itself (_NET_SUPPORTING_WM_CHECK).
     bool windowManagerRunning();
+    // Maps small windows, one after another, until the window manager has
+    // taken one (set WM_STATE on it); destroys them.
+    bool windowManagerManagesNewWindows(std::chrono::milliseconds timeout = defaultTimeout);
+
+    // A plain top-level window of one colour, managed as any application's;
+    // it lives until destroyWindow or the end of the connection.
+    WindowId createWindow(const QRect& geometry, const QColor& colour, const std::string& title);
+    void destroyWindow(WindowId window);
 
     // Matching windows anywhere under the root, bottom of the stack first.
     std::vector<WindowId> windows(const WindowQuery& query);
@@ -87,6 +95,8 @@ public:
     bool activate(WindowId window, std::chrono::milliseconds timeout = defaultTimeout);
     // The window manager's _NET_ACTIVE_WINDOW, 0 for none.
     WindowId activeWindow();
+    // Whether the keyboard focus is on `window` or inside it.
+    bool hasInputFocus(WindowId window);
     // Nullopt once the window is gone.
     std::optional<WindowInfo> windowInfo(WindowId window);
 

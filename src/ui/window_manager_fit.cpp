@@ -1,0 +1,164 @@
+#include "ui/window_manager_fit.h"
+
+#include "core/window_manager.h"
+#include "core/window_manager_rules.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+namespace loftbar {
+
+namespace {
+
+std::uintptr_t windowId(QWidget& widget)
+{
+    return static_cast<std::uintptr_t>(widget.winId());
+}
+
+// How long after the first map the manager's own moves are watched for, and
+// after a dialog has gone its choice of focus.
+constexpr int settleTime = 2000;
+
+} // namespace
+
+WindowManagerFit::WindowManagerFit(QWidget& bar, WindowManager& manager,
+                                   std::function<void()> identify)
+    : QObject(&bar), m_bar(bar), m_manager(manager), m_identify(std::move(identify))
+{
+}
+
+void WindowManagerFit::prepare(bool managedWanted)
+{
+    m_asked = m_bar.geometry();
+    m_managedWanted = managedWanted;
+    if (barManagementFor(m_manager.name(), managedWanted) == BarManagement::Unmanaged) {
+        m_mapped = true;
+        m_bar.setWindowFlag(Qt::X11BypassWindowManagerHint, true);
+        m_identify();
+        startBypassing();
+    }
+    watch();
+}
+
+void WindowManagerFit::watch()
+{
+    if (QWindow* window = m_bar.windowHandle())
+        window->installEventFilter(this);
+}
+
+void WindowManagerFit::startBypassing()
+{
+    m_bypassing = true;
+    qApp->installEventFilter(this);
+    // The manager, seeing its window go, may focus another one after the bar
+    // took the focus back: take it once more.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+        if (!m_returningFocus || focus == m_bar.windowHandle())
+            return;
+        if (!focus)
+            m_manager.focus(windowId(m_bar));
+        m_returningFocus = false;
+    });
+}
+
+void WindowManagerFit::returnFocus()
+{
+    m_manager.focus(windowId(m_bar));
+    m_returningFocus = true;
+    QTimer::singleShot(settleTime, this, [this] { m_returningFocus = false; });
+}
+
+bool WindowManagerFit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_bypassing && watched != m_bar.windowHandle()) {
+        // The program's other managed windows, dialogs and boxes.
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (!window || window->flags().testFlag(Qt::X11BypassWindowManagerHint) ||
+            window->type() == Qt::Popup || window->type() == Qt::ToolTip || window->parent())
+            return false;
+        if (event->type() == QEvent::Show) {
+            m_shown.insert(window);
+        } else if (event->type() == QEvent::Expose && window->isExposed() &&
+                   m_shown.remove(window)) {
+            m_focused.insert(window);
+            m_manager.focus(static_cast<std::uintptr_t>(window->winId()));
+        } else if (event->type() == QEvent::Hide) {
+            m_shown.remove(window);
+            // As a manager passes the focus back to the window a dialog
+            // belongs to; Qt may not have seen the focus arrive yet.
+            const QWindow* focus = QGuiApplication::focusWindow();
+            if (m_focused.remove(window) && m_bar.isVisible() &&
+                (!focus || focus == window || focus == m_bar.windowHandle()))
+                returnFocus();
+        }
+        return false;
+    }
+    if (watched != m_bar.windowHandle())
+        return false;
+    if (event->type() == QEvent::Expose && m_bar.windowHandle()->isExposed()) {
+        if (!m_mapped) {
+            m_mapped = true;
+            m_settling = true;
+            // A busy manager may place the bar only after it first shows.
+            QTimer::singleShot(settleTime, this, [this] { m_settling = false; });
+            // After the manager's own configure events have been handled.
+            QTimer::singleShot(0, this, &WindowManagerFit::checkPlace);
+        } else if (m_bypassing) {
+            m_manager.keepAbove(windowId(m_bar));
+        }
+    } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && m_settling) {
+        checkPlace();
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        // From now on the bar moves because the user drags it.
+        m_settling = false;
+        if (m_bypassing && !m_bar.isActiveWindow()) {
+            // No manager focuses it on a click.
+            m_bar.activateWindow();
+        }
+    }
+    return false;
+}
+
+void WindowManagerFit::checkPlace()
+{
+    if (!m_settling)
+        return;
+    const auto shown = m_manager.placeOf(windowId(m_bar));
+    if (!shown)
+        return;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize desktop = screen ? screen->virtualSize() : QSize();
+    const WindowRect asked{m_asked.x(), m_asked.y(), m_asked.width(), m_asked.height()};
+    switch (firstMapStep(asked, *shown, desktop.width(), desktop.height(), m_managedWanted)) {
+    case FirstMapStep::None:
+        break;
+    case FirstMapStep::AskPlaceAgain:
+        m_settling = false;
+        // Qt may still believe the bar stands where it was sent.
+        m_bar.move(shown->left, shown->top);
+        m_bar.move(m_asked.topLeft());
+        break;
+    case FirstMapStep::Unmanage:
+        m_settling = false;
+        bypass();
+        break;
+    }
+}
+
+void WindowManagerFit::bypass()
+{
+    m_bar.hide();
+    m_bar.setWindowFlag(Qt::X11BypassWindowManagerHint, true);
+    m_bar.setGeometry(m_asked);
+    m_identify();
+    startBypassing();
+    watch();
+    m_bar.show();
+}
+
+} // namespace loftbar

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace loftbar::e2e {
+
+// The window managers the bar is tested under, each a Debian package.
+enum class WindowManager
+{
+    Openbox,
+    Xfwm4,
+    IceWM,
+    Fluxbox,
+    I3,
+};
+
+inline constexpr WindowManager allWindowManagers[] = {
+    WindowManager::Openbox, WindowManager::Xfwm4, WindowManager::IceWM,
+    WindowManager::Fluxbox, WindowManager::I3,
+};
+
+// "openbox", "xfwm4", "icewm", "fluxbox", "i3": the program's name.
+std::string_view windowManagerName(WindowManager manager);
+std::optional<WindowManager> windowManagerNamed(std::string_view name);
+
+// How to start one: the command and the variables it needs besides the
+// session's. Its configuration is written under `folder`, which is also its
+// HOME, so nothing of the user's is read and nothing is written there.
+struct WindowManagerStart
+{
+    std::vector<std::string> argv;
+    std::vector<std::pair<std::string, std::string>> environment;
+};
+
+WindowManagerStart prepareWindowManager(WindowManager manager, const std::filesystem::path& folder);
+
+} // namespace loftbar::e2e

@@ -1,0 +1,224 @@
+// What differs between window managers, run under the one named by
+// LOFTBAR_E2E_WINDOW_MANAGER (openbox when unset).
+#include "loftbar_e2e.h"
+#include "support/e2e_test.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+using namespace loftbar::e2e;
+
+namespace {
+
+WindowManager chosenWindowManager()
+{
+    const char* name = std::getenv("LOFTBAR_E2E_WINDOW_MANAGER");
+    if (name == nullptr || *name == '\0')
+        return WindowManager::Openbox;
+    if (const auto manager = windowManagerNamed(name))
+        return *manager;
+    throw std::invalid_argument(std::string("unknown window manager ") + name);
+}
+
+const auto* const desktopEnvironment =
+    ::testing::AddGlobalTestEnvironment(new DesktopEnvironment({1024, 768}, chosenWindowManager()));
+
+const QColor statusGreen(192, 220, 192);
+const QColor cdYellow(255, 255, 128);
+const QColor sessionCyan(128, 255, 255);
+const QColor otherWindowBlue(0x1e, 0x90, 0xff);
+
+const std::string barAt100x200 = "[Position]\nLeft=100\ntop=200\n";
+
+class WindowManagers : public E2eTest
+{
+protected:
+    WindowId showBar(const std::string& settings)
+    {
+        std::filesystem::create_directories(programDir());
+        m_loftbar =
+            &launchLoftbar({.settings = settings,
+                            .environment = {{"PATH", programDir().string() + ":/usr/bin:/bin"}}});
+        const auto id = x().waitForWindow(
+            {.className = barQuery.className, .title = barQuery.title, .pid = m_loftbar->pid()});
+        if (!id)
+            throw std::runtime_error("the bar did not show");
+        return *id;
+    }
+
+    QRect geometry(WindowId window)
+    {
+        return x().windowInfo(window).value_or(WindowInfo{}).geometry;
+    }
+
+    // The three panels' colours, where the layout puts them for a bar at `at`.
+    bool panelsShowAt(QPoint at)
+    {
+        return x().pixel(at + QPoint(3, 3)) == statusGreen &&
+               x().pixel(at + QPoint(76, 13)) == statusGreen &&
+               x().pixel(at + QPoint(83, 3)) == cdYellow &&
+               x().pixel(at + QPoint(97, 3)) == sessionCyan &&
+               x().pixel(at + QPoint(107, 14)) == sessionCyan;
+    }
+
+    // A popup menu of the bar's process whose corner is at `corner`.
+    bool menuOpenAt(pid_t pid, QPoint corner)
+    {
+        return waitUntil([&] {
+            for (const WindowId id : x().windows({.pid = pid})) {
+                const auto info = x().windowInfo(id);
+                if (info && info->overrideRedirect && info->geometry.topLeft() == corner &&
+                    info->geometry.height() > 17)
+                    return true;
+            }
+            return false;
+        });
+    }
+
+    // The bar's process's windows that bypass the manager, for failure messages.
+    std::string popupsOf(pid_t pid)
+    {
+        std::string list;
+        for (const WindowId id : x().windows({.pid = pid}))
+            if (const auto info = x().windowInfo(id); info && info->overrideRedirect)
+                list += ::testing::PrintToString(info->geometry) + " ";
+        return list;
+    }
+
+    // Another application's window over the bar's place, shown and focused.
+    WindowId otherWindowOver(QPoint barAt)
+    {
+        const WindowId other = x().createWindow(QRect(barAt - QPoint(60, 60), QSize(300, 200)),
+                                                otherWindowBlue, "another window");
+        m_created.push_back(other);
+        if (!waitUntil([&] {
+                const auto info = x().windowInfo(other);
+                return info && info->mapState == MapState::Viewable;
+            }) ||
+            !x().activate(other))
+            throw std::runtime_error("the other window did not show or take the focus");
+        return other;
+    }
+
+    void TearDown() override
+    {
+        for (const WindowId window : m_created)
+            x().destroyWindow(window);
+        E2eTest::TearDown();
+    }
+
+    ChildProcess* m_loftbar = nullptr;
+    std::vector<WindowId> m_created;
+};
+
+TEST_F(WindowManagers, BarStandsAtItsPlaceAtItsSizeWithItsPanels)
+{
+    struct Row
+    {
+        const char* settings;
+        QPoint place;
+    };
+    const Row rows[] = {
+        {"", QPoint(50, 1)},
+        {"[Position]\nLeft=31\ntop=5\n", QPoint(31, 5)},
+        {"[Position]\nLeft=300\ntop=20\n", QPoint(300, 20)},
+        {"[Position]\nLeft=131\ntop=105\n", QPoint(131, 105)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.settings);
+        const QRect wanted(row.place, QSize(110, 17));
+        const WindowId bar = showBar(row.settings);
+        EXPECT_TRUE(waitUntil([&] { return geometry(bar) == wanted; }))
+            << ::testing::PrintToString(geometry(bar));
+        EXPECT_TRUE(waitUntil([&] { return panelsShowAt(row.place); }));
+        screenshot("bar-" + std::to_string(row.place.x()) + "-" + std::to_string(row.place.y()),
+                   wanted.adjusted(-30, -30, 30, 30));
+        m_loftbar->stop();
+    }
+}
+
+TEST_F(WindowManagers, BarStaysAboveAWindowRaisedOverIt)
+{
+    const WindowId bar = showBar(barAt100x200);
+    ASSERT_TRUE(waitUntil([&] { return panelsShowAt(QPoint(100, 200)); }));
+    otherWindowOver(QPoint(100, 200));
+    // The other window is on screen around the bar, and the bar shows over it.
+    EXPECT_TRUE(waitUntil([&] { return x().pixel(QPoint(100, 230)) == otherWindowBlue; }));
+    EXPECT_TRUE(waitUntil([&] { return panelsShowAt(QPoint(100, 200)); }))
+        << ::testing::PrintToString(geometry(bar));
+    screenshot("bar-over-another-window", QRect(0, 100, 500, 250));
+}
+
+TEST_F(WindowManagers, ClickOpensTheRunDialogWhichRunsATypedCommand)
+{
+    const auto marker = writeMarkerProgram(programDir(), "echoargs");
+    showBar(barAt100x200);
+    x().click(QPoint(120, 208));
+    const auto dialog = x().waitForWindow(runDialogQuery);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return x().hasInputFocus(*dialog); }));
+    screenshot("run-dialog", QRect(0, 0, 1024, 768));
+    x().typeText("echoargs hello\n");
+    ASSERT_TRUE(waitForFile(marker));
+    EXPECT_EQ(readFile(marker), "hello\n");
+}
+
+TEST_F(WindowManagers, RightClickOpensTheMenuAtThePointer)
+{
+    const WindowId bar = showBar(barAt100x200);
+    const pid_t pid = *x().windowInfo(bar)->pid;
+    x().click(QPoint(120, 208), 3);
+    EXPECT_TRUE(menuOpenAt(pid, QPoint(120, 208))) << popupsOf(pid);
+    screenshot("menu", QRect(50, 150, 400, 400));
+    x().pressKey("Escape");
+}
+
+TEST_F(WindowManagers, DoubleClickAndDragMovesAMoveableBar)
+{
+    const WindowId bar = showBar("[Position]\nLeft=300\ntop=200\nMoveable=1\n");
+    ASSERT_TRUE(waitUntil([&] { return geometry(bar).topLeft() == QPoint(300, 200); }))
+        << ::testing::PrintToString(geometry(bar));
+    const QPoint grip(320, 208);
+    x().movePointer(grip);
+    x().click(grip);
+    // At a person's pace the first click's run dialog is up, and focused
+    // where the manager focuses new windows, before the second press.
+    ASSERT_TRUE(x().waitForWindow(runDialogQuery));
+    x().buttonDown();
+    for (int step = 1; step <= 10; ++step)
+        x().movePointer(grip + QPoint(step * 10, step * 5));
+    EXPECT_TRUE(waitUntil([&] { return geometry(bar).topLeft() == QPoint(400, 250); }))
+        << ::testing::PrintToString(geometry(bar));
+    x().buttonUp();
+    EXPECT_EQ(geometry(bar).size(), QSize(110, 17));
+    EXPECT_TRUE(waitUntil([&] { return panelsShowAt(QPoint(400, 250)); }));
+}
+
+TEST_F(WindowManagers, SessionPromptTakesTheKeysAndThenTheBarHasThem)
+{
+    const WindowId bar = showBar(barAt100x200);
+    const pid_t pid = *x().windowInfo(bar)->pid;
+    ASSERT_TRUE(waitUntil([&] { return panelsShowAt(QPoint(100, 200)); }));
+    // The focus is elsewhere until the user clicks the bar.
+    const WindowId other = otherWindowOver(QPoint(100, 400));
+    x().click(QPoint(202, 208));
+    const auto prompt = x().waitForWindow({.title = std::string("Loftbar")});
+    ASSERT_TRUE(prompt);
+    ASSERT_TRUE(waitUntil([&] { return x().hasInputFocus(*prompt); }));
+    const QRect box = geometry(*prompt);
+    EXPECT_TRUE(QRect(0, 0, 1024, 768).contains(box)) << ::testing::PrintToString(box);
+    screenshot("session-prompt", QRect(0, 0, 1024, 768));
+    // No is the default button.
+    x().pressKey("Return");
+    EXPECT_TRUE(waitUntil([&] { return x().windows({.title = "Loftbar"}).empty(); }));
+    EXPECT_TRUE(m_loftbar->running());
+
+    ASSERT_TRUE(waitUntil([&] { return x().hasInputFocus(bar); })) << "the focus went elsewhere";
+    x().pressKey("space");
+    EXPECT_TRUE(menuOpenAt(pid, QPoint(100, 220))) << popupsOf(pid);
+    x().pressKey("Escape");
+    EXPECT_FALSE(x().hasInputFocus(other));
+}
+
+} // namespace
