@@ -136,9 +136,15 @@ void DesktopSession::startWindowManager()
     m_windowManager = ChildProcess::spawn(start.argv, env, {.stdoutPath = log, .stderrPath = log});
     // A manager announces itself before it has looked at the windows already
     // there and may lose a map request sent meanwhile: it is ready once it
-    // has managed a window mapped after the announcement.
-    if (!waitUntil([&] { return m_x->windowManagerRunning() || !m_windowManager.running(); }) ||
-        !m_windowManager.running() || !m_x->windowManagerManagesNewWindows()) {
+    // says so, or once it has managed a window mapped after the announcement.
+    const auto saidReady = [&] {
+        return start.readyFile.empty() || std::filesystem::exists(start.readyFile);
+    };
+    if (!waitUntil([&] {
+            return (saidReady() && m_x->windowManagerRunning()) || !m_windowManager.running();
+        }) ||
+        !m_windowManager.running() ||
+        (start.readyFile.empty() && !m_x->windowManagerManagesNewWindows())) {
         throw std::runtime_error(name + " did not take the screen\n" + logTail(log));
     }
 }

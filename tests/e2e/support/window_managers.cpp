@@ -92,7 +92,10 @@ WindowManagerStart prepareWindowManager(WindowManager manager, const std::filesy
     case WindowManager::Openbox: {
         const auto config = folder / "openbox-rc.xml";
         writeFile(config, openboxConfig);
-        start.argv = {"openbox", "--config-file", config.string(), "--sm-disable"};
+        // Its startup command runs once it is about to handle events.
+        start.readyFile = folder / "ready";
+        start.argv = {"openbox",      "--config-file", config.string(),
+                      "--sm-disable", "--startup",     "touch " + start.readyFile.string()};
         break;
     }
     case WindowManager::Xfwm4:

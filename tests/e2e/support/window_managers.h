@@ -35,6 +35,9 @@ struct WindowManagerStart
 {
     std::vector<std::string> argv;
     std::vector<std::pair<std::string, std::string>> environment;
+    // Where the manager says it handles events, if it can; else a window
+    // mapped for the purpose shows it.
+    std::filesystem::path readyFile = {};
 };
 
 WindowManagerStart prepareWindowManager(WindowManager manager, const std::filesystem::path& folder);

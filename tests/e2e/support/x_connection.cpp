@@ -369,7 +369,9 @@ bool XConnection::activate(WindowId window, std::chrono::milliseconds timeout)
     XSendEvent(m_impl->display, m_impl->rootWindow, False,
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(m_impl->display, False);
-    return waitUntil([&] { return activeWindow() == window; }, timeout);
+    // The active window may already be this one, from before the focus went
+    // elsewhere (to a window that was then unmapped): wait for the focus too.
+    return waitUntil([&] { return activeWindow() == window && hasInputFocus(window); }, timeout);
 }
 
 WindowId XConnection::activeWindow()

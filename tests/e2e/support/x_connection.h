@@ -91,7 +91,8 @@ public:
     std::vector<WindowId> windows(const WindowQuery& query);
     std::optional<WindowId> waitForWindow(const WindowQuery& query,
                                           std::chrono::milliseconds timeout = defaultTimeout);
-    // Asks the window manager to focus `window`; true once it has.
+    // Asks the window manager to focus `window`; true once it is active and
+    // has the keyboard focus.
     bool activate(WindowId window, std::chrono::milliseconds timeout = defaultTimeout);
     // The window manager's _NET_ACTIVE_WINDOW, 0 for none.
     WindowId activeWindow();
