@@ -470,8 +470,9 @@ void Tsmalf::createCdMenu()
     // Its sign says what the CD does: screen readers read it with the hint.
     m_cdpan->setCaptionIsReadOut(true);
     m_cdpan->setContextMenuPolicy(Qt::CustomContextMenu);
+    // At the pointer itself, as the bar's other menu.
     connect(m_cdpan, &QWidget::customContextMenuRequested, this,
-            [this](QPoint at) { m_pmediam->popup(m_cdpan->mapToGlobal(at)); });
+            [this] { m_pmediam->popup(QCursor::pos()); });
     connect(m_cdpan, &Panel::clicked, this, [this] { m_cd.cdpanClick(); });
 }
 

@@ -76,12 +76,14 @@ protected:
         });
     }
 
-    // The bar's process's windows that bypass the manager, for failure messages.
+    // The places of the bar's process's windows that bypass the manager,
+    // other than the bar itself (which does under i3).
     std::string popupsOf(pid_t pid)
     {
         std::string list;
         for (const WindowId id : x().windows({.pid = pid}))
-            if (const auto info = x().windowInfo(id); info && info->overrideRedirect)
+            if (const auto info = x().windowInfo(id);
+                info && info->overrideRedirect && info->className != barQuery.className)
                 list += ::testing::PrintToString(info->geometry) + " ";
         return list;
     }
@@ -168,10 +170,15 @@ TEST_F(WindowManagers, RightClickOpensTheMenuAtThePointer)
 {
     const WindowId bar = showBar(barAt100x200);
     const pid_t pid = *x().windowInfo(bar)->pid;
-    x().click(QPoint(120, 208), 3);
-    EXPECT_TRUE(menuOpenAt(pid, QPoint(120, 208))) << popupsOf(pid);
-    screenshot("menu", QRect(50, 150, 400, 400));
-    x().pressKey("Escape");
+    // The status panel's menu, then the CD panel's.
+    for (const QPoint at : {QPoint(120, 208), QPoint(187, 208)}) {
+        SCOPED_TRACE(::testing::PrintToString(at));
+        x().click(at, 3);
+        EXPECT_TRUE(menuOpenAt(pid, at)) << popupsOf(pid);
+        screenshot("menu-" + std::to_string(at.x()), QRect(50, 150, 400, 400));
+        x().pressKey("Escape");
+        EXPECT_TRUE(waitUntil([&] { return popupsOf(pid).empty(); })) << popupsOf(pid);
+    }
 }
 
 TEST_F(WindowManagers, DoubleClickAndDragMovesAMoveableBar)
