@@ -20,7 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCursor>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -78,10 +78,8 @@ Tsmalf::Tsmalf(TBarSettings& settings, SystemInfo& system, const Clock& clock, B
     });
     for (Panel* panel : {m_bpanel, m_spanel}) {
         panel->setContextMenuPolicy(Qt::CustomContextMenu);
-        // At the pointer itself: under openbox Qt places the bar at 0, 0, so
-        // a panel's point mapped to the screen misses.
-        connect(panel, &QWidget::customContextMenuRequested, this,
-                [this] { m_pmenu1->popup(QCursor::pos()); });
+        // Opened by eventFilter.
+        panel->installEventFilter(this);
     }
 
     connect(m_bpanel, &Panel::clicked, this, [this] { m_model.bpanelClick(); });
@@ -233,6 +231,17 @@ void Tsmalf::showWindow(QWidget* window)
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+bool Tsmalf::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::ContextMenu)
+        return QWidget::eventFilter(watched, event);
+    // At the pointer's place on the screen, as the click reported it: under
+    // openbox Qt places the bar at 0, 0, so a panel's point mapped misses.
+    QMenu* menu = watched == m_cdpan ? m_pmediam : m_pmenu1;
+    menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+    return true;
 }
 
 void Tsmalf::closeEvent(QCloseEvent* event)
@@ -470,9 +479,7 @@ void Tsmalf::createCdMenu()
     // Its sign says what the CD does: screen readers read it with the hint.
     m_cdpan->setCaptionIsReadOut(true);
     m_cdpan->setContextMenuPolicy(Qt::CustomContextMenu);
-    // At the pointer itself, as the bar's other menu.
-    connect(m_cdpan, &QWidget::customContextMenuRequested, this,
-            [this] { m_pmediam->popup(QCursor::pos()); });
+    m_cdpan->installEventFilter(this);
     connect(m_cdpan, &Panel::clicked, this, [this] { m_cd.cdpanClick(); });
 }
 

@@ -66,6 +66,8 @@ public:
     const CdControl& cd() const { return m_cd; }
 
 protected:
+    // Opens the panels' menus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
