@@ -156,6 +156,8 @@ TEST_F(WindowManagers, ClickOpensTheRunDialogWhichRunsATypedCommand)
 {
     const auto marker = writeMarkerProgram(programDir(), "echoargs");
     showBar(barAt100x200);
+    // Clicked where the user sees it, once the manager has placed it.
+    ASSERT_TRUE(waitUntil([&] { return panelsShowAt(QPoint(100, 200)); }));
     x().click(QPoint(120, 208));
     const auto dialog = x().waitForWindow(runDialogQuery);
     ASSERT_TRUE(dialog);
@@ -170,6 +172,7 @@ TEST_F(WindowManagers, RightClickOpensTheMenuAtThePointer)
 {
     const WindowId bar = showBar(barAt100x200);
     const pid_t pid = *x().windowInfo(bar)->pid;
+    ASSERT_TRUE(waitUntil([&] { return panelsShowAt(QPoint(100, 200)); }));
     // The status panel's menu, then the CD panel's.
     for (const QPoint at : {QPoint(120, 208), QPoint(187, 208)}) {
         SCOPED_TRACE(::testing::PrintToString(at));
