@@ -40,7 +40,7 @@ grep -q '@[A-Z_]*@' <<<"$manual" && fail "manual page keeps a placeholder"
 # The menu entry's command starts the bar: its window becomes viewable.
 exec_line=$(sed -n 's/^Exec=//p' "$prefix/share/applications/loftbar.desktop")
 exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -nolisten tcp -screen 0 640x480x24 >/dev/null 2>&1 &
+Xvfb -displayfd "$displayfd" -nolisten tcp -noreset -screen 0 640x480x24 >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 read -r -t 20 -u "$displayfd" number || fail "Xvfb did not start"
 export DISPLAY=:$number HOME=$work/home XDG_RUNTIME_DIR=$work/run
@@ -59,7 +59,8 @@ for _ in $(seq 200); do
 done
 kill "$bar" 2>/dev/null || true
 wait "$bar" 2>/dev/null || true
-[[ -n "$viewable" ]] || fail "the desktop entry's command showed no bar: $(cat "$work/bar.log")"
+[[ -n "$viewable" ]] || fail "the desktop entry's command showed no bar: $(cat "$work/bar.log")
+Xvfb: $(cat "$work/xvfb.log")"
 
 # The Debian package holds the same tree under /usr, with its dependencies.
 (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null)
