@@ -97,6 +97,7 @@ const std::vector<SettingRow>& settingsTable()
         text("Session", "Restart", {}, &TBarSettings::restartCommand);
         text("Session", "Reboot", {}, &TBarSettings::rebootCommand);
         rows.push_back({"Desktop", "Managed", 0, {}, 0, flagField(&TBarSettings::desktopManaged)});
+        rows.push_back({"Run", "History", 1, {}, 0, flagField(&TBarSettings::runHistory)});
         return rows;
     }();
     return table;

@@ -113,6 +113,13 @@ std::string_view firstCharacters(std::string_view text, std::size_t maxCharacter
     return text.substr(0, end);
 }
 
+std::size_t characterCount(std::string_view text)
+{
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return !isContinuation(static_cast<unsigned char>(c));
+    }));
+}
+
 void cutToCharacters(std::string& text, std::size_t maxCharacters)
 {
     text.resize(firstCharacters(text, maxCharacters).size());

@@ -21,6 +21,9 @@ void appendUtf8(std::string& out, char32_t cp);
 // Decodes Windows-1252 bytes; the five unassigned bytes become U+FFFD.
 std::string windows1252ToUtf8(std::string_view bytes);
 
+// The number of characters (code points) of a valid UTF-8 text.
+std::size_t characterCount(std::string_view text);
+
 // The first `maxCharacters` characters of a UTF-8 text. A byte that is not
 // part of a valid sequence counts as one character.
 std::string_view firstCharacters(std::string_view text, std::size_t maxCharacters);

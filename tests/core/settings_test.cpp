@@ -30,6 +30,7 @@ void expectDefaults(const TBarSettings& s)
     EXPECT_EQ(s.Left, 50);
     EXPECT_EQ(s.Top, 1);
     EXPECT_EQ(s.FontsSample, "AaBbEe10CcNn");
+    EXPECT_TRUE(s.runHistory);
     EXPECT_EQ(s.RunFirst, defaults.RunFirst);
     EXPECT_EQ(s.UserCommand, defaults.UserCommand);
     EXPECT_EQ(s.UserCaption, defaults.UserCaption);
@@ -104,7 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(s.terminalCommand, "xterm -rv");
                       EXPECT_EQ(s.rebootCommand, "systemctl reboot");
                       EXPECT_EQ(s.logoutCommand, "");
-                  }}),
+                  }},
+        FieldCase{"historyOff", "[Run]\nHistory=0", [](auto& s) { EXPECT_FALSE(s.runHistory); }},
+        FieldCase{"historyWord", "[Run]\nHistory=no", [](auto& s) { EXPECT_TRUE(s.runHistory); }}),
     testing_support::CaseName());
 
 TEST(Settings, LongValuesAreCut)
@@ -281,6 +284,7 @@ TEST(Settings, ExampleFileReadsAsDocumented)
     EXPECT_EQ(s.UserCommand[0], "xterm");
     EXPECT_EQ(s.UserCaption[0], "&Terminal");
     EXPECT_EQ(s.cdAudio, "default");
+    EXPECT_TRUE(s.runHistory);
     for (const auto& entry : s.RunFirst)
         EXPECT_EQ(entry, "");
 }
