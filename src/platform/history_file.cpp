@@ -1,0 +1,216 @@
+#include "platform/history_file.h"
+
+#include "core/run_line.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+namespace loftbar {
+
+namespace {
+
+// Every kept line at its longest, with its newline and a spare line ending.
+constexpr std::size_t MaxReadBytes = HistoryMaxLines * (RunLineMaxLength * 4 + 2);
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+enum class ReadResult
+{
+    Read,
+    Missing,
+    Unreadable
+};
+
+ReadResult readLines(const std::filesystem::path& path, std::vector<std::string>& lines)
+{
+    // Non-blocking, so a FIFO put in the file's place cannot stall the read.
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid())
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
+    struct stat info
+    {
+    };
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return ReadResult::Unreadable;
+    std::string text(MaxReadBytes, '\0');
+    std::size_t filled = 0;
+    while (filled < text.size()) {
+        const auto got = ::read(fd.get(), text.data() + filled, text.size() - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return ReadResult::Unreadable;
+        if (got == 0)
+            break;
+        filled += static_cast<std::size_t>(got);
+    }
+    text.resize(filled);
+    lines = parseHistory(text);
+    return ReadResult::Read;
+}
+
+// Makes each missing folder of `folder` closed to others, as the base
+// directory rules ask, and closes the program's own folder if it was open.
+bool makePrivateFolder(const std::filesystem::path& folder)
+{
+    std::filesystem::path built;
+    for (const auto& part : folder) {
+        built /= part;
+        if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat info
+    {
+    };
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    if ((info.st_mode & 077) != 0 && info.st_uid == ::getuid())
+        ::chmod(folder.c_str(), 0700);
+    return true;
+}
+
+// Waits a little for another bar's write; a lock that stays taken (a hung
+// holder) does not stop this write.
+void lockFolder(const Descriptor& folder)
+{
+    using namespace std::chrono_literals;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (::flock(folder.get(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+            return;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+bool writeWhole(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const auto wrote = ::write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        done += static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+bool replaceFile(const std::filesystem::path& path, const std::string& text)
+{
+    std::string temporary = path.string() + ".XXXXXX";
+    const Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fd.valid())
+        return false;
+    const bool ok = ::fchmod(fd.get(), 0600) == 0 && writeWhole(fd.get(), text) &&
+                    ::fsync(fd.get()) == 0 && ::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok)
+        ::unlink(temporary.c_str());
+    return ok;
+}
+
+} // namespace
+
+std::vector<std::string> readHistoryFile(const std::filesystem::path& path)
+{
+    std::vector<std::string> lines;
+    if (!path.empty())
+        readLines(path, lines);
+    return lines;
+}
+
+HistoryWrite addToHistoryFile(const std::filesystem::path& path, const std::string& line)
+{
+    HistoryWrite result;
+    RunHistory history;
+    if (path.empty() || !makePrivateFolder(path.parent_path())) {
+        history.remember(line);
+        result.lines = history.lines();
+        return result;
+    }
+    const Descriptor folder(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.valid())
+        lockFolder(folder);
+    std::vector<std::string> kept;
+    const ReadResult read = readLines(path, kept);
+    history.replace(std::move(kept));
+    history.remember(line);
+    result.lines = history.lines();
+    if (read != ReadResult::Unreadable)
+        result.written = replaceFile(path, formatHistory(result.lines));
+    // The lock goes with the folder's descriptor.
+    return result;
+}
+
+HistoryFile::HistoryFile(std::filesystem::path path)
+    : m_path(std::move(path)), m_pool(std::make_unique<QThreadPool>()),
+      m_alive(std::make_shared<std::atomic<bool>>(true))
+{
+    // One thread: writes land in the order the lines were run.
+    m_pool->setMaxThreadCount(1);
+}
+
+HistoryFile::~HistoryFile()
+{
+    *m_alive = false;
+    // A write stuck on a hung folder must not hold up the end of the program;
+    // the file stays whole, as it is only ever replaced by a rename.
+    if (!m_pool->waitForDone(2000))
+        static_cast<void>(m_pool.release());
+}
+
+namespace {
+
+void deliver(const std::shared_ptr<std::atomic<bool>>& alive, HistoryStore::Lines done,
+             std::vector<std::string> lines)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [alive, done = std::move(done), lines = std::move(lines)]() mutable {
+            if (*alive && done)
+                done(std::move(lines));
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+void HistoryFile::load(Lines done)
+{
+    m_pool->start([path = m_path, alive = m_alive, done = std::move(done)]() mutable {
+        deliver(alive, std::move(done), readHistoryFile(path));
+    });
+}
+
+void HistoryFile::add(std::string line, Lines done)
+{
+    m_pool->start(
+        [path = m_path, alive = m_alive, line = std::move(line), done = std::move(done)]() mutable {
+            deliver(alive, std::move(done), addToHistoryFile(path, line).lines);
+        });
+}
+
+} // namespace loftbar
