@@ -5,10 +5,13 @@
 #include "core/command_line.h"
 #include "core/configured_session.h"
 #include "core/launcher.h"
+#include "core/run_history.h"
 #include "core/settings.h"
 #include "platform/cdio_alsa_player.h"
 #include "platform/dbus_session_control.h"
+#include "platform/file_system_names.h"
 #include "platform/fontconfig_faces.h"
+#include "platform/history_file.h"
 #include "platform/instance_lock.h"
 #include "platform/keyboard_repeat.h"
 #include "platform/linux_system_info.h"
@@ -33,6 +36,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -116,6 +120,13 @@ int main(int argc, char** argv)
     // Built before the bar, whose creation probes it.
     CdioAlsaPlayer cdPlayer(cdDevicePath(settings.cdDevice, settingsFile), settings.cdAudio);
 
+    // Neither reads anything before the run dialog is first shown.
+    std::optional<HistoryFile> historyFile;
+    if (settings.runHistory)
+        historyFile.emplace(historyFileName(qEnvironmentVariable("XDG_STATE_HOME").toStdString(),
+                                            qEnvironmentVariable("HOME").toStdString()));
+    FileSystemNames fileNames(qEnvironmentVariable("PATH").toStdString());
+
     Tsmalf smalf(settings, systemInfo, clock, BarActions{launcher, session, toolCommand, cdPlayer},
                  &identity);
     Tbigf bigf(launcher, session, &identity);
@@ -125,6 +136,7 @@ int main(int argc, char** argv)
     smalf.setRunDialog(&bigf);
     smalf.setCompanions(&fform, &calfrm);
     bigf.setCompanions(&fform, &calfrm);
+    bigf.setLineAssist(historyFile ? &*historyFile : nullptr, &fileNames);
     QObject::connect(&app, &LoftbarApplication::titleChanged, &smalf, &Tsmalf::showTitleAsIconName);
     smalf.showTitleAsIconName(app.title());
 

@@ -71,7 +71,7 @@ public:
     // Reads the kept lines; `done` gets them later, empty when none can be read.
     virtual void load(Lines done) = 0;
     // Keeps `line` in front of what is kept now, whoever wrote that; `done`
-    // gets the lines as they were written.
+    // gets the lines as they were written, none when nothing could be.
     virtual void add(std::string line, Lines done) = 0;
 };
 

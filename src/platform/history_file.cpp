@@ -209,7 +209,10 @@ void HistoryFile::add(std::string line, Lines done)
 {
     m_pool->start(
         [path = m_path, alive = m_alive, line = std::move(line), done = std::move(done)]() mutable {
-            deliver(alive, std::move(done), addToHistoryFile(path, line).lines);
+            auto write = addToHistoryFile(path, line);
+            if (!write.written)
+                write.lines.clear();
+            deliver(alive, std::move(done), std::move(write.lines));
         });
 }
 

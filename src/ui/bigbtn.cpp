@@ -5,6 +5,7 @@
 #include "core/session_control.h"
 #include "ui/fonts.h"
 #include "ui/prompts.h"
+#include "ui/run_line_assist.h"
 #include "ui/session_request.h"
 #include "ui/window_class.h"
 
@@ -133,6 +134,12 @@ void Tbigf::setCompanions(QWidget* fontPreview, QWidget* calendar)
     m_calendar = calendar;
 }
 
+void Tbigf::setLineAssist(HistoryStore* history, NameSource* names)
+{
+    delete m_assist;
+    m_assist = new RunLineAssist(*m_edit1, *this, history, names);
+}
+
 void Tbigf::showEvent(QShowEvent* event)
 {
     if (!m_placed) {
@@ -216,9 +223,12 @@ void Tbigf::brunClick()
     m_launcher.ExecParams = split.params;
     m_launcher.ExecFileName = split.program;
     // A failure has been shown by then; the line stays for the user to correct.
-    m_launcher.ExecuteFile([this](std::uint16_t result) {
-        if (result >= 32)
-            hide();
+    m_launcher.ExecuteFile([this, line = m_edit1->text()](std::uint16_t result) {
+        if (result < 32)
+            return;
+        if (m_assist)
+            m_assist->remember(line);
+        hide();
     });
 }
 

@@ -12,7 +12,10 @@ class QLineEdit;
 
 namespace loftbar {
 
+class HistoryStore;
 class Launcher;
+class NameSource;
+class RunLineAssist;
 class SessionControl;
 class WindowIdentity;
 
@@ -30,6 +33,10 @@ public:
     void setCompanions(QWidget* fontPreview, QWidget* calendar);
     // Draws the dialog, its controls and their fonts this many times as large.
     void setScale(const WindowScale& scale);
+
+    // History (null: off) and completion names for the edit line; asked
+    // nothing before the dialog is first shown.
+    void setLineAssist(HistoryStore* history, NameSource* names);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -55,6 +62,7 @@ private:
     QWidget* m_calendar = nullptr;
     // Each control's place at scale 1.
     std::vector<std::pair<QWidget*, QRect>> m_places;
+    RunLineAssist* m_assist = nullptr;
     bool m_placed = false;
     bool m_backgroundPressed = false;
 };

@@ -1,0 +1,262 @@
+#include "ui/run_line_assist.h"
+
+#include <QAccessible>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+#include <utility>
+
+namespace loftbar {
+
+namespace {
+
+constexpr int VisibleRows = 8;
+
+bool isEnter(const QKeyEvent& key)
+{
+    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+}
+
+} // namespace
+
+RunLineAssist::RunLineAssist(QLineEdit& edit, QWidget& dialog, HistoryStore* history,
+                             NameSource* names)
+    : QObject(&dialog), m_edit(edit), m_dialog(dialog), m_historyStore(history), m_names(names)
+{
+    connect(&m_edit, &QLineEdit::textEdited, this, &RunLineAssist::lineEdited);
+    // Installed after the dialog's own filter, so this one sees keys first.
+    m_edit.installEventFilter(this);
+    m_dialog.installEventFilter(this);
+}
+
+QListWidget& RunLineAssist::popup()
+{
+    if (m_popup)
+        return *m_popup;
+    // Made at the first entries, so the start of the program pays nothing.
+    m_popup = new QListWidget(&m_dialog);
+    // A tool tip window never takes the focus, so typing stays in the line.
+    m_popup->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+    m_popup->setAttribute(Qt::WA_ShowWithoutActivating);
+    m_popup->setObjectName(QStringLiteral("completions"));
+    m_popup->setAccessibleName(QStringLiteral("Completions"));
+    m_popup->setFocusPolicy(Qt::NoFocus);
+    m_popup->setFont(m_edit.font());
+    m_popup->setUniformItemSizes(true);
+    m_popup->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_popup->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(m_popup, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { acceptEntry(m_popup->row(item)); });
+    return *m_popup;
+}
+
+bool RunLineAssist::popupOpen() const
+{
+    return m_popup && m_popup->isVisible();
+}
+
+bool RunLineAssist::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_edit) {
+        if (event->type() == QEvent::KeyPress)
+            return editKey(*static_cast<QKeyEvent*>(event));
+        if (event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            m_swallowRepeatsOf = 0;
+        if (event->type() == QEvent::FocusOut)
+            hidePopup();
+    } else if (watched == &m_dialog) {
+        switch (event->type()) {
+        case QEvent::Show:
+            if (!std::exchange(m_shown, true)) {
+                // After the dialog has mapped: nothing here may delay it.
+                QTimer::singleShot(0, this, &RunLineAssist::firstShown);
+            }
+            break;
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::WindowDeactivate:
+            hidePopup();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void RunLineAssist::firstShown()
+{
+    if (m_historyStore) {
+        m_historyStore->load([this](std::vector<std::string> lines) {
+            // Lines started before the file was read stay in front.
+            RunHistory merged;
+            merged.replace(std::move(lines));
+            for (auto it = m_history.lines().rbegin(); it != m_history.lines().rend(); ++it)
+                merged.remember(*it);
+            m_history = std::move(merged);
+        });
+    }
+    if (m_names) {
+        m_names->watchPrograms([this](std::vector<std::string> programs) {
+            m_programs = std::move(programs);
+            if (popupOpen())
+                refreshPopup();
+        });
+    }
+}
+
+void RunLineAssist::remember(const QString& line)
+{
+    hidePopup();
+    if (!m_historyStore)
+        return;
+    m_history.remember(line.toStdString());
+    ++m_pendingWrites;
+    m_historyStore->add(line.toStdString(), [this](std::vector<std::string> lines) {
+        // Each write holds the ones before it, so the last one has them all;
+        // a write that failed leaves the lines in memory as they are.
+        if (--m_pendingWrites == 0 && !lines.empty())
+            m_history.replace(std::move(lines));
+    });
+}
+
+bool RunLineAssist::editKey(const QKeyEvent& key)
+{
+    const bool plain = (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    // The key that closed the pop-up, held down, must not go on to run the
+    // line or empty it.
+    if (key.isAutoRepeat() && key.key() == m_swallowRepeatsOf)
+        return true;
+    m_swallowRepeatsOf = 0;
+
+    const bool open = popupOpen();
+    if (open && plain && isEnter(key)) {
+        acceptEntry(popup().currentRow());
+        m_swallowRepeatsOf = key.key();
+        return true;
+    }
+    if (open && key.key() == Qt::Key_Escape) {
+        hidePopup();
+        m_swallowRepeatsOf = key.key();
+        return true;
+    }
+    if (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) {
+        hidePopup();
+        return false;
+    }
+    if (plain && (key.key() == Qt::Key_Up || key.key() == Qt::Key_Down)) {
+        const bool up = key.key() == Qt::Key_Up;
+        if (open) {
+            moveHighlight(up ? -1 : 1);
+            return true;
+        }
+        if (!m_historyStore)
+            return false;
+        const auto line = up ? m_stepper.older(m_history.lines(), m_edit.text().toStdString())
+                             : m_stepper.newer(m_history.lines());
+        if (line)
+            m_edit.setText(QString::fromStdString(*line));
+        return true;
+    }
+    return false;
+}
+
+void RunLineAssist::lineEdited()
+{
+    m_stepper.reset();
+    refreshPopup();
+}
+
+void RunLineAssist::refreshPopup()
+{
+    const std::string line = m_edit.text().toStdString();
+    const auto query = completionQuery(line, qEnvironmentVariable("HOME").toStdString());
+    if (query.kind == CompletionQuery::Kind::Path && query.folder != m_listedFolder) {
+        m_folderEntries.clear();
+        if (m_names && query.folder != m_askedFolder) {
+            m_askedFolder = query.folder;
+            m_names->listFolder(query.folder,
+                                [this](std::string folder, std::vector<FolderEntry> entries) {
+                                    m_listedFolder = std::move(folder);
+                                    m_folderEntries = std::move(entries);
+                                    if (m_edit.hasFocus())
+                                        refreshPopup();
+                                });
+        }
+    }
+    static const std::vector<FolderEntry> none;
+    const auto& entries = query.folder == m_listedFolder ? m_folderEntries : none;
+    static const std::vector<std::string> noHistory;
+    showEntries(completions(line, query, m_historyStore ? m_history.lines() : noHistory, m_programs,
+                            entries));
+}
+
+void RunLineAssist::showEntries(const std::vector<std::string>& entries)
+{
+    if (entries.empty() || !m_dialog.isVisible()) {
+        hidePopup();
+        return;
+    }
+    QListWidget& list = popup();
+    list.clear();
+    for (const auto& entry : entries)
+        list.addItem(QString::fromStdString(entry));
+    list.setCurrentRow(0);
+    placePopup();
+    list.show();
+    announceHighlight();
+}
+
+void RunLineAssist::placePopup()
+{
+    const int rows = std::min(m_popup->count(), VisibleRows);
+    const int height = rows * m_popup->sizeHintForRow(0) + 2 * m_popup->frameWidth();
+    QRect place(m_edit.mapToGlobal(QPoint(0, m_edit.height())), QSize(m_edit.width(), height));
+    if (const QScreen* screen = m_edit.screen()) {
+        // Above the line when there is no room below it.
+        if (place.bottom() > screen->availableGeometry().bottom())
+            place.moveBottom(m_edit.mapToGlobal(QPoint(0, 0)).y() - 1);
+    }
+    m_popup->setGeometry(place);
+}
+
+void RunLineAssist::hidePopup()
+{
+    if (popupOpen())
+        m_popup->hide();
+}
+
+void RunLineAssist::moveHighlight(int step)
+{
+    const int row = std::clamp(m_popup->currentRow() + step, 0, m_popup->count() - 1);
+    m_popup->setCurrentRow(row);
+    announceHighlight();
+}
+
+void RunLineAssist::acceptEntry(int row)
+{
+    if (QListWidgetItem* item = popup().item(row))
+        m_edit.setText(item->text());
+    hidePopup();
+    m_stepper.reset();
+    m_edit.setFocus(Qt::OtherFocusReason);
+}
+
+void RunLineAssist::announceHighlight()
+{
+    // The focus stays in the line, so a screen reader is told which entry
+    // is highlighted.
+    const int row = m_popup->currentRow();
+    if (row < 0 || !QAccessible::isActive())
+        return;
+    QAccessibleEvent event(m_popup, QAccessible::Focus);
+    event.setChild(row);
+    QAccessible::updateAccessibility(&event);
+}
+
+} // namespace loftbar

@@ -1,0 +1,367 @@
+#include "bar_fakes.h"
+#include "core/completion.h"
+#include "core/run_history.h"
+#include "fakes.h"
+#include "support/box_answerer.h"
+#include "ui/application.h"
+#include "ui/bigbtn.h"
+#include "ui/message_boxes.h"
+
+#include <QAccessible>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using namespace loftbar;
+using namespace Qt::StringLiterals;
+using loftbar::testing_support::BoxAnswerer;
+using loftbar::testing_support::RecordingStarter;
+
+namespace {
+
+// Keeps lines in memory; answers at once, as the file would later.
+class MemoryHistory : public HistoryStore
+{
+public:
+    void load(Lines done) override
+    {
+        ++loads;
+        done(kept);
+    }
+    void add(std::string line, Lines done) override
+    {
+        added.push_back(line);
+        RunHistory history;
+        history.replace(kept);
+        history.remember(line);
+        kept = history.lines();
+        done(kept);
+    }
+    std::vector<std::string> kept;
+    std::vector<std::string> added;
+    int loads = 0;
+};
+
+class FixedNames : public NameSource
+{
+public:
+    void watchPrograms(Programs found) override
+    {
+        ++watches;
+        found(programs);
+    }
+    void listFolder(std::string folder, Entries done) override
+    {
+        listed.push_back(folder);
+        done(folder, entries);
+    }
+    std::vector<std::string> programs{"xedit", "xeyes", "xterm"};
+    std::vector<FolderEntry> entries{{"hostname", false}, {"hosts", false}};
+    std::vector<std::string> listed;
+    int watches = 0;
+};
+
+struct AssistedDialog
+{
+    RecordingStarter starter;
+    QtExecuteErrorBox errorBox;
+    Launcher launcher{starter, errorBox};
+    RecordingSession session;
+    MemoryHistory history;
+    FixedNames names;
+    Tbigf dialog{launcher, session, nullptr};
+
+    explicit AssistedDialog(bool historyOn = true)
+    {
+        dialog.setLineAssist(historyOn ? &history : nullptr, &names);
+    }
+    QLineEdit* edit() const { return dialog.findChild<QLineEdit*>(QStringLiteral("Edit1")); }
+    QListWidget* popup() const
+    {
+        return dialog.findChild<QListWidget*>(QStringLiteral("completions"));
+    }
+    bool popupOpen() const { return popup() && popup()->isVisible(); }
+    QStringList entries() const
+    {
+        QStringList texts;
+        for (int i = 0; popup() && i < popup()->count(); ++i)
+            texts << popup()->item(i)->text();
+        return texts;
+    }
+    bool open()
+    {
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        return QTest::qWaitForWindowActive(&dialog) &&
+               QTest::qWaitFor([this] { return names.watches > 0; });
+    }
+    void press(Qt::Key key, bool autoRepeat = false)
+    {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, QString(), autoRepeat);
+        QApplication::sendEvent(edit(), &event);
+    }
+    void release(Qt::Key key)
+    {
+        QKeyEvent event(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(edit(), &event);
+    }
+    void key(Qt::Key key)
+    {
+        press(key);
+        release(key);
+    }
+    // Keys given as U (Up), D (Down), E (Enter), X (Escape).
+    void keys(const QString& sequence)
+    {
+        for (const QChar c : sequence) {
+            const Qt::Key k = c == u'U'   ? Qt::Key_Up
+                              : c == u'D' ? Qt::Key_Down
+                              : c == u'E' ? Qt::Key_Return
+                                          : Qt::Key_Escape;
+            key(k);
+        }
+    }
+};
+
+} // namespace
+
+class RunLineAssistTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void nothingIsAskedBeforeTheFirstShowing();
+    void upAndDownStepThroughHistory_data();
+    void upAndDownStepThroughHistory();
+    void startedLinesAreKeptFailedOnesNot();
+    void popupOffersKeptLinesThenNames_data();
+    void popupOffersKeptLinesThenNames();
+    void enterInThePopupAcceptsAndTheNextEnterRunsOnce();
+    void escapeClosesThePopupBeforeEmptyingTheLine();
+    void tabMovesTheFocusAndClosesThePopup();
+    void historyOffKeepsAndOffersNoLines();
+    void popupEntriesAreReadable();
+};
+
+void RunLineAssistTest::nothingIsAskedBeforeTheFirstShowing()
+{
+    AssistedDialog f;
+    bool sentinel = false;
+    QTimer::singleShot(0, [&sentinel] { sentinel = true; });
+    QVERIFY(QTest::qWaitFor([&sentinel] { return sentinel; }));
+    QCOMPARE(f.history.loads, 0);
+    QCOMPARE(f.names.watches, 0);
+
+    QVERIFY(f.open());
+    QCOMPARE(f.history.loads, 1);
+    f.dialog.hide();
+    QVERIFY(f.open());
+    QCOMPARE(f.history.loads, 1);
+    QCOMPARE(f.names.watches, 1);
+}
+
+void RunLineAssistTest::upAndDownStepThroughHistory_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("upShowsTheNewest") << ""
+                                      << "U"
+                                      << "xedit notes";
+    QTest::newRow("upUpTheOneBefore") << ""
+                                      << "UU"
+                                      << "make all";
+    QTest::newRow("downComesBack") << ""
+                                   << "UUD"
+                                   << "xedit notes";
+    QTest::newRow("pastTheNewestTheTypedText") << ""
+                                               << "UUDD"
+                                               << "";
+    QTest::newRow("prefixOnlyMatching") << "xe"
+                                        << "UU"
+                                        << "xedit todo";
+    QTest::newRow("prefixGivenBack") << "xe"
+                                     << "UUDD"
+                                     << "xe";
+    QTest::newRow("oldestStays") << ""
+                                 << "UUUUU"
+                                 << "xedit todo";
+}
+
+void RunLineAssistTest::upAndDownStepThroughHistory()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, keys);
+    QFETCH(QString, shown);
+
+    AssistedDialog f;
+    f.history.kept = {"xedit notes", "make all", "xedit todo"};
+    QVERIFY(f.open());
+    QTest::keyClicks(f.edit(), typed);
+    // Typing opens the pop-up where something matches; Escape closes it so
+    // Up and Down go to the history.
+    if (f.popupOpen())
+        f.key(Qt::Key_Escape);
+    QCOMPARE(f.edit()->text(), typed);
+    f.keys(keys);
+    QCOMPARE(f.edit()->text(), shown);
+    QVERIFY(!f.popupOpen());
+}
+
+void RunLineAssistTest::startedLinesAreKeptFailedOnesNot()
+{
+    AssistedDialog f;
+    f.history.kept = {"make"};
+    QVERIFY(f.open());
+    f.edit()->setText(QStringLiteral("xterm -rv"));
+    f.keys(QStringLiteral("E"));
+    QVERIFY(!f.dialog.isVisible());
+    QCOMPARE(f.history.added, std::vector<std::string>{"xterm -rv"});
+
+    QVERIFY(f.open());
+    f.starter.result = 2;
+    f.edit()->setText(QStringLiteral("nosuchprogram"));
+    {
+        const BoxAnswerer answerer(QMessageBox::Ok);
+        f.keys(QStringLiteral("E"));
+        QVERIFY(QTest::qWaitFor([&answerer] { return answerer.answered() == 1; }));
+    }
+    QCOMPARE(f.history.added.size(), 1u);
+    f.edit()->clear();
+    f.keys(QStringLiteral("U"));
+    QCOMPARE(f.edit()->text(), QStringLiteral("xterm -rv"));
+    f.keys(QStringLiteral("U"));
+    QCOMPARE(f.edit()->text(), QStringLiteral("make"));
+}
+
+void RunLineAssistTest::popupOffersKeptLinesThenNames_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("program") << "xe" << QStringList{u"xeyes -g 9"_s, u"xedit"_s, u"xeyes"_s};
+    QTest::newRow("path") << "xedit /etc/ho"
+                          << QStringList{u"xedit /etc/hostname"_s, u"xedit /etc/hosts"_s};
+    QTest::newRow("parameterWithoutPath") << "xedit no" << QStringList{};
+    QTest::newRow("nothingMatches") << "qq" << QStringList{};
+}
+
+void RunLineAssistTest::popupOffersKeptLinesThenNames()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, entries);
+
+    AssistedDialog f;
+    f.history.kept = {"xeyes -g 9"};
+    QVERIFY(f.open());
+    QTest::keyClicks(f.edit(), typed);
+    QCOMPARE(f.popupOpen(), !entries.isEmpty());
+    if (!entries.isEmpty())
+        QCOMPARE(f.entries(), entries);
+}
+
+void RunLineAssistTest::enterInThePopupAcceptsAndTheNextEnterRunsOnce()
+{
+    AssistedDialog f;
+    QVERIFY(f.open());
+    QTest::keyClicks(f.edit(), QStringLiteral("xe"));
+    QVERIFY(f.popupOpen());
+    QCOMPARE(f.popup()->currentRow(), 0);
+    f.keys(QStringLiteral("D"));
+    QCOMPARE(f.popup()->currentRow(), 1);
+    QCOMPARE(f.edit()->text(), QStringLiteral("xe"));
+
+    f.press(Qt::Key_Return);
+    QCOMPARE(f.edit()->text(), QStringLiteral("xeyes"));
+    QVERIFY(!f.popupOpen());
+    // Enter held down is one press: its repeats do not run the line.
+    f.press(Qt::Key_Return, true);
+    f.press(Qt::Key_Return, true);
+    f.release(Qt::Key_Return);
+    QVERIFY(f.starter.shellCalls.empty());
+    QVERIFY(f.dialog.isVisible());
+
+    f.keys(QStringLiteral("E"));
+    QCOMPARE(f.starter.shellCalls.size(), 1u);
+    QCOMPARE(f.starter.shellCalls.front().file, "xeyes");
+    QVERIFY(!f.dialog.isVisible());
+}
+
+void RunLineAssistTest::escapeClosesThePopupBeforeEmptyingTheLine()
+{
+    AssistedDialog f;
+    QVERIFY(f.open());
+    QTest::keyClicks(f.edit(), QStringLiteral("xt"));
+    QVERIFY(f.popupOpen());
+    f.press(Qt::Key_Escape);
+    QVERIFY(!f.popupOpen());
+    QCOMPARE(f.edit()->text(), QStringLiteral("xt"));
+    // Escape held: its repeats do not empty the line either.
+    f.press(Qt::Key_Escape, true);
+    f.release(Qt::Key_Escape);
+    QCOMPARE(f.edit()->text(), QStringLiteral("xt"));
+    f.keys(QStringLiteral("X"));
+    QCOMPARE(f.edit()->text(), QString());
+    QVERIFY(f.dialog.isVisible());
+}
+
+void RunLineAssistTest::tabMovesTheFocusAndClosesThePopup()
+{
+    AssistedDialog f;
+    QVERIFY(f.open());
+    QTest::keyClicks(f.edit(), QStringLiteral("xt"));
+    QVERIFY(f.popupOpen());
+    QTest::keyClick(f.edit(), Qt::Key_Tab);
+    QVERIFY(!f.popupOpen());
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("brest"));
+    QCOMPARE(f.edit()->text(), QStringLiteral("xt"));
+}
+
+void RunLineAssistTest::historyOffKeepsAndOffersNoLines()
+{
+    AssistedDialog f(false);
+    f.history.kept = {"xedit notes"};
+    QVERIFY(f.open());
+    f.edit()->setText(QStringLiteral("xterm"));
+    f.keys(QStringLiteral("E"));
+    QVERIFY(!f.dialog.isVisible());
+    QVERIFY(f.open());
+    QCOMPARE(f.history.loads, 0);
+    QVERIFY(f.history.added.empty());
+
+    f.edit()->clear();
+    f.keys(QStringLiteral("U"));
+    QCOMPARE(f.edit()->text(), QString());
+    QTest::keyClicks(f.edit(), QStringLiteral("xe"));
+    QCOMPARE(f.entries(), (QStringList{u"xedit"_s, u"xeyes"_s}));
+}
+
+void RunLineAssistTest::popupEntriesAreReadable()
+{
+    AssistedDialog f;
+    QVERIFY(f.open());
+    QTest::keyClicks(f.edit(), QStringLiteral("xe"));
+    QVERIFY(f.popupOpen());
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.popup());
+    QVERIFY(list);
+    QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Completions"));
+    QStringList names;
+    for (int i = 0; i < list->childCount(); ++i) {
+        if (list->child(i)->role() == QAccessible::ListItem)
+            names << list->child(i)->text(QAccessible::Name);
+    }
+    QCOMPARE(names, (QStringList{u"xedit"_s, u"xeyes"_s}));
+}
+
+int main(int argc, char** argv)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    LoftbarApplication app(argc, argv);
+    RunLineAssistTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "run_line_assist_test.moc"
