@@ -28,7 +28,13 @@ RunLineAssist::RunLineAssist(QLineEdit& edit, QWidget& dialog, HistoryStore* his
                              NameSource* names)
     : QObject(&dialog), m_edit(edit), m_dialog(dialog), m_historyStore(history), m_names(names)
 {
-    connect(&m_edit, &QLineEdit::textEdited, this, &RunLineAssist::lineEdited);
+    connect(&m_edit, &QLineEdit::textEdited, this, &RunLineAssist::refreshPopup);
+    // Typing, Escape, Browse or the about text: the next Up starts again
+    // from the newest line.
+    connect(&m_edit, &QLineEdit::textChanged, this, [this] {
+        if (!m_stepping)
+            m_stepper.reset();
+    });
     // Installed after the dialog's own filter, so this one sees keys first.
     m_edit.installEventFilter(this);
     m_dialog.installEventFilter(this);
@@ -65,8 +71,6 @@ bool RunLineAssist::eventFilter(QObject* watched, QEvent* event)
     if (watched == &m_edit) {
         if (event->type() == QEvent::KeyPress)
             return editKey(*static_cast<QKeyEvent*>(event));
-        if (event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
-            m_swallowRepeatsOf = 0;
         if (event->type() == QEvent::FocusOut)
             hidePopup();
     } else if (watched == &m_dialog) {
@@ -128,21 +132,15 @@ void RunLineAssist::remember(const QString& line)
 bool RunLineAssist::editKey(const QKeyEvent& key)
 {
     const bool plain = (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    // The key that closed the pop-up, held down, must not go on to run the
-    // line or empty it.
-    if (key.isAutoRepeat() && key.key() == m_swallowRepeatsOf)
-        return true;
-    m_swallowRepeatsOf = 0;
-
+    // A held Enter or Escape is one press (the application drops repeats),
+    // so the key that closes the pop-up does not go on to run or empty the line.
     const bool open = popupOpen();
     if (open && plain && isEnter(key)) {
         acceptEntry(popup().currentRow());
-        m_swallowRepeatsOf = key.key();
         return true;
     }
     if (open && key.key() == Qt::Key_Escape) {
         hidePopup();
-        m_swallowRepeatsOf = key.key();
         return true;
     }
     if (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) {
@@ -159,17 +157,14 @@ bool RunLineAssist::editKey(const QKeyEvent& key)
             return false;
         const auto line = up ? m_stepper.older(m_history.lines(), m_edit.text().toStdString())
                              : m_stepper.newer(m_history.lines());
-        if (line)
+        if (line) {
+            m_stepping = true;
             m_edit.setText(QString::fromStdString(*line));
+            m_stepping = false;
+        }
         return true;
     }
     return false;
-}
-
-void RunLineAssist::lineEdited()
-{
-    m_stepper.reset();
-    refreshPopup();
 }
 
 void RunLineAssist::refreshPopup()
@@ -243,7 +238,6 @@ void RunLineAssist::acceptEntry(int row)
     if (QListWidgetItem* item = popup().item(row))
         m_edit.setText(item->text());
     hidePopup();
-    m_stepper.reset();
     m_edit.setFocus(Qt::OtherFocusReason);
 }
 

@@ -39,7 +39,6 @@ private:
     bool popupOpen() const;
     void firstShown();
     bool editKey(const QKeyEvent& key);
-    void lineEdited();
     void refreshPopup();
     void showEntries(const std::vector<std::string>& entries);
     void hidePopup();
@@ -60,8 +59,8 @@ private:
     std::string m_askedFolder;
     std::vector<FolderEntry> m_folderEntries;
     int m_pendingWrites = 0;
-    int m_swallowRepeatsOf = 0;
     bool m_shown = false;
+    bool m_stepping = false;
 };
 
 } // namespace loftbar

@@ -190,6 +190,10 @@ void RunLineAssistTest::upAndDownStepThroughHistory_data()
     QTest::newRow("oldestStays") << ""
                                  << "UUUUU"
                                  << "xedit todo";
+    // Escape empties the line: stepping starts again from the newest.
+    QTest::newRow("escapeStartsAgain") << ""
+                                       << "UUXU"
+                                       << "xedit notes";
 }
 
 void RunLineAssistTest::upAndDownStepThroughHistory()
