@@ -136,6 +136,12 @@ bool RunLineAssist::editKey(const QKeyEvent& key)
     // so the key that closes the pop-up does not go on to run or empty the line.
     const bool open = popupOpen();
     if (open && plain && isEnter(key)) {
+        // With nothing highlighted, Enter runs the line as typed: a typed
+        // name that begins another program's name must still start itself.
+        if (popup().currentRow() < 0) {
+            hidePopup();
+            return false;
+        }
         acceptEntry(popup().currentRow());
         return true;
     }
@@ -201,7 +207,8 @@ void RunLineAssist::showEntries(const std::vector<std::string>& entries)
     list.clear();
     for (const auto& entry : entries)
         list.addItem(QString::fromStdString(entry));
-    list.setCurrentRow(0);
+    // Nothing highlighted until Up or Down: Enter still runs what was typed.
+    list.setCurrentRow(-1);
     placePopup();
     list.show();
     announceHighlight();
@@ -228,8 +235,14 @@ void RunLineAssist::hidePopup()
 
 void RunLineAssist::moveHighlight(int step)
 {
-    const int row = std::clamp(m_popup->currentRow() + step, 0, m_popup->count() - 1);
+    // Down from nothing highlighted goes to the first entry, Up to the last;
+    // Up from the first goes back to the line as typed.
+    const int current = m_popup->currentRow();
+    const int last = m_popup->count() - 1;
+    const int row = current < 0 ? (step > 0 ? 0 : last) : std::min(current + step, last);
     m_popup->setCurrentRow(row);
+    if (row < 0)
+        m_popup->clearSelection();
     announceHighlight();
 }
 

@@ -81,10 +81,15 @@ TEST_F(RunHistory, ThePopUpOffersProgramsAndKeptLines)
     screenshot("run-popup", dialog.united(*shown).adjusted(-30, -40, 30, 20));
 
     // Enter takes the highlighted entry without running it.
+    x().pressKey("Down");
     x().pressKey("Return");
     EXPECT_TRUE(waitUntil([&] { return !popup(bar.pid()); }));
     EXPECT_FALSE(x().windows(runDialogQuery).empty());
     EXPECT_FALSE(std::filesystem::exists(programDir() / "echoargs.args"));
+    // The next Enter runs the line the entry put there.
+    x().pressKey("Return");
+    ASSERT_TRUE(waitForFile(programDir() / "echoargs.args"));
+    EXPECT_EQ(readFile(programDir() / "echoargs.args"), "--from-history\n");
 }
 
 } // namespace

@@ -141,6 +141,7 @@ private slots:
     void popupOffersKeptLinesThenNames_data();
     void popupOffersKeptLinesThenNames();
     void enterInThePopupAcceptsAndTheNextEnterRunsOnce();
+    void enterWithNothingHighlightedRunsTheTypedLine();
     void escapeClosesThePopupBeforeEmptyingTheLine();
     void tabMovesTheFocusAndClosesThePopup();
     void historyOffKeepsAndOffersNoLines();
@@ -273,8 +274,12 @@ void RunLineAssistTest::enterInThePopupAcceptsAndTheNextEnterRunsOnce()
     QVERIFY(f.open());
     QTest::keyClicks(f.edit(), QStringLiteral("xe"));
     QVERIFY(f.popupOpen());
+    QCOMPARE(f.popup()->currentRow(), -1);
+    f.keys(QStringLiteral("DDDU"));
     QCOMPARE(f.popup()->currentRow(), 0);
-    f.keys(QStringLiteral("D"));
+    f.keys(QStringLiteral("U"));
+    QCOMPARE(f.popup()->currentRow(), -1);
+    f.keys(QStringLiteral("U"));
     QCOMPARE(f.popup()->currentRow(), 1);
     QCOMPARE(f.edit()->text(), QStringLiteral("xe"));
 
@@ -291,6 +296,21 @@ void RunLineAssistTest::enterInThePopupAcceptsAndTheNextEnterRunsOnce()
     f.keys(QStringLiteral("E"));
     QCOMPARE(f.starter.shellCalls.size(), 1u);
     QCOMPARE(f.starter.shellCalls.front().file, "xeyes");
+    QVERIFY(!f.dialog.isVisible());
+}
+
+// A typed name that begins a longer one (xterm, xterm-wrapper) still runs.
+void RunLineAssistTest::enterWithNothingHighlightedRunsTheTypedLine()
+{
+    AssistedDialog f;
+    f.names.programs = {"xterm", "xterm-wrapper"};
+    QVERIFY(f.open());
+    QTest::keyClicks(f.edit(), QStringLiteral("xterm"));
+    QVERIFY(f.popupOpen());
+    f.keys(QStringLiteral("E"));
+    QCOMPARE(f.starter.shellCalls.size(), 1u);
+    QCOMPARE(f.starter.shellCalls.front().file, "xterm");
+    QVERIFY(!f.popupOpen());
     QVERIFY(!f.dialog.isVisible());
 }
 
