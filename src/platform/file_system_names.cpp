@@ -74,7 +74,10 @@ std::vector<std::string> programsOnPath(std::string_view pathVariable,
 {
     std::set<std::string> names;
     std::set<std::string> seenFolders;
-    while (!pathVariable.empty() && seenFolders.size() < MaxFolders && names.size() < MaxNames) {
+    std::size_t opened = 0;
+    // Missing entries cost one failed open each and do not count: a folder
+    // at the end of a long PATH is still searched.
+    while (!pathVariable.empty() && opened < MaxFolders && names.size() < MaxNames) {
         const auto colon = pathVariable.find(':');
         const std::string folder(pathVariable.substr(0, colon));
         pathVariable.remove_prefix(colon == std::string_view::npos ? pathVariable.size()
@@ -86,6 +89,7 @@ std::vector<std::string> programsOnPath(std::string_view pathVariable,
         const FolderReader dir(folder);
         if (!dir.get())
             continue;
+        ++opened;
         if (folders)
             folders->push_back(folder);
         while (const dirent* entry = ::readdir(dir.get())) {

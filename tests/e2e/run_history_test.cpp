@@ -10,16 +10,28 @@ namespace {
 const auto* const desktopEnvironment =
     ::testing::AddGlobalTestEnvironment(new DesktopEnvironment({1024, 768}));
 
+// Every byte of `text` is printable or a line's end, as the history keeps it.
+bool onlyKeptLines(const std::string& text)
+{
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\n') || byte == 0x7F)
+            return false;
+    }
+    return true;
+}
+
 class RunHistory : public E2eTest
 {
 protected:
-    // Starts the bar with a private state folder and opens the run dialog.
-    ChildProcess& openRunDialog()
+    // Starts the bar with a private state folder and opens the run dialog;
+    // PATH is the program folder's and the system's unless `path` is given.
+    ChildProcess& openRunDialog(const std::string& path = {})
     {
         std::filesystem::create_directories(programDir());
-        ChildProcess& bar =
-            launchLoftbar({.environment = {{"PATH", programDir().string() + ":/usr/bin:/bin"},
-                                           {"XDG_STATE_HOME", stateDir().string()}}});
+        const std::string searched = path.empty() ? programDir().string() + ":/usr/bin:/bin" : path;
+        ChildProcess& bar = launchLoftbar(
+            {.environment = {{"PATH", searched}, {"XDG_STATE_HOME", stateDir().string()}}});
         const auto id = x().waitForWindow(barQuery);
         if (!id)
             throw std::runtime_error("the bar did not show");
@@ -90,6 +102,38 @@ TEST_F(RunHistory, ThePopUpOffersProgramsAndKeptLines)
     x().pressKey("Return");
     ASSERT_TRUE(waitForFile(programDir() / "echoargs.args"));
     EXPECT_EQ(readFile(programDir() / "echoargs.args"), "--from-history\n");
+}
+
+// A history file of garbage and a PATH of 10,000 folders: the dialog opens,
+// completes and runs as ever, and the file is written clean.
+TEST_F(RunHistory, HostileHistoryAndPathNeverStopTheDialog)
+{
+    const auto marker = writeMarkerProgram(programDir(), "echoargs");
+    std::string garbage = "echoargs kept\n";
+    for (unsigned i = 0; i < 300'000; ++i)
+        garbage += static_cast<char>((i * 7919u + i / 977u) % 256u);
+    std::filesystem::create_directories(historyFile().parent_path());
+    writeFile(historyFile(), garbage);
+    std::string path;
+    for (int i = 0; i < 10000; ++i)
+        path += "/m/" + std::to_string(i) + ":"; // short: one variable holds 128 KiB at most
+    path += programDir().string() + ":/usr/bin:/bin";
+
+    ChildProcess& bar = openRunDialog(path);
+    x().typeText("echoa");
+    ASSERT_TRUE(waitUntil([&] { return popup(bar.pid()).has_value(); }));
+    screenshot("hostile-popup", x().windowInfo(m_dialog)->geometry.adjusted(-30, -40, 30, 120));
+    // Escape closes the pop-up first, then empties the line.
+    x().pressKey("Escape");
+    ASSERT_TRUE(waitUntil([&] { return !popup(bar.pid()); }));
+    x().pressKey("Escape");
+    x().typeText("echoargs new\n");
+    ASSERT_TRUE(waitForFile(marker));
+    EXPECT_TRUE(waitUntil([&] { return readFile(historyFile()).starts_with("echoargs new\n"); }));
+    const std::string written = readFile(historyFile());
+    EXPECT_NE(written.find("echoargs kept\n"), std::string::npos);
+    EXPECT_LT(written.size(), 200'000u);
+    EXPECT_TRUE(onlyKeptLines(written));
 }
 
 } // namespace

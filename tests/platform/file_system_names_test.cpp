@@ -1,8 +1,11 @@
 #include "platform/file_system_names.h"
 #include "support/temp_folder.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -53,9 +56,11 @@ TEST_F(FileSystemNamesTest, AHugePathIsBounded)
     std::string path;
     for (int i = 0; i < 10000; ++i)
         path += (i % 2 ? folder("a") : folder("missing" + std::to_string(i))) + ":";
+    file("last/late", true);
+    path += folder("last");
     Names folders;
-    EXPECT_EQ(programsOnPath(path, &folders), Names{"tool"});
-    EXPECT_EQ(folders.size(), 1u);
+    EXPECT_EQ(programsOnPath(path, &folders), (Names{"late", "tool"}));
+    EXPECT_EQ(folders, (Names{folder("a"), folder("last")}));
 }
 
 TEST_F(FileSystemNamesTest, FolderEntriesMarkFolders)
@@ -74,6 +79,47 @@ TEST_F(FileSystemNamesTest, FolderEntriesMarkFolders)
     EXPECT_EQ(entries[2].name, "plain");
     EXPECT_FALSE(entries[2].folder);
     EXPECT_TRUE(folderEntries(folder("missing")).empty());
+}
+
+// Runs the event loop until `condition` holds; results come back through it.
+bool processUntil(const std::function<bool()>& condition)
+{
+    static int argc = 1;
+    static char name[] = "platform_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* const app =
+        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    static_cast<void>(app);
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
+TEST_F(FileSystemNamesTest, ScannedOffTheCallerAndAgainWhenAFolderChanges)
+{
+    file("p/first", true);
+    FileSystemNames names(folder("p"));
+    std::vector<Names> found;
+    names.watchPrograms([&found](Names programs) { found.push_back(std::move(programs)); });
+    EXPECT_TRUE(found.empty());
+    ASSERT_TRUE(processUntil([&] { return !found.empty(); }));
+    EXPECT_EQ(found.back(), Names{"first"});
+
+    file("p/second", true);
+    ASSERT_TRUE(processUntil([&] { return found.back().size() == 2; }));
+    EXPECT_EQ(found.back(), (Names{"first", "second"}));
+
+    std::vector<FolderEntry> listed;
+    std::string listedFolder;
+    names.listFolder(folder("p") + "/", [&](std::string where, std::vector<FolderEntry> entries) {
+        listedFolder = std::move(where);
+        listed = std::move(entries);
+    });
+    ASSERT_TRUE(processUntil([&] { return !listed.empty(); }));
+    EXPECT_EQ(listedFolder, folder("p") + "/");
+    EXPECT_EQ(listed.size(), 2u);
 }
 
 } // namespace
