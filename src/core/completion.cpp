@@ -46,7 +46,6 @@ CompletionQuery completionQuery(std::string_view line, std::string_view home)
             homeFolder += '/';
         typedFolder = homeFolder + typedFolder.substr(2);
     }
-    query.shownFolder = typedFolder;
     query.folder = typedFolder;
     return query;
 }
@@ -85,8 +84,7 @@ std::vector<std::string> completions(std::string_view line, const CompletionQuer
             // A blank would split the completed word in two.
             if (entry.name.find(' ') != std::string::npos)
                 continue;
-            names.push_back(query.head + query.shownFolder + entry.name +
-                            (entry.folder ? "/" : ""));
+            names.push_back(query.head + query.folder + entry.name + (entry.folder ? "/" : ""));
         }
     }
     std::sort(names.begin(), names.end());

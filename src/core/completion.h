@@ -21,11 +21,12 @@ struct CompletionQuery
         Path
     };
     Kind kind = Kind::None;
-    std::string head;        // the line before the word being completed
-    std::string word;        // the word, as typed
-    std::string folder;      // Path: the folder to list, "~" replaced by the home folder
-    std::string shownFolder; // Path: the folder as the entries show it
-    std::string namePrefix;  // Path: the start of the name within the folder
+    std::string head; // the line before the word being completed
+    std::string word; // the word, as typed
+    // Path: the folder to list and to begin the entries with, "~" replaced
+    // by the home folder, since the launcher does not expand it.
+    std::string folder;
+    std::string namePrefix; // Path: the start of the name within the folder
 };
 
 // The program part (before the first blank) completes from PATH; a part that

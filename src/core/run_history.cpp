@@ -16,7 +16,8 @@ bool keepable(std::string_view line)
         return false;
     return std::none_of(line.begin(), line.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7F;
+        // A tab is text to the launcher; other control bytes are noise.
+        return (byte < 0x20 && c != '\t') || byte == 0x7F;
     });
 }
 

@@ -31,7 +31,8 @@ private:
 };
 
 // The kept lines from a history file's bytes: one a line, most recent first.
-// Lines that are not valid UTF-8, hold control characters, are empty or are
+// Lines that are not valid UTF-8, hold control characters other than a tab,
+// are empty or are
 // longer than the edit line are skipped; repeats keep their first place;
 // at most HistoryMaxLines, however long the text.
 std::vector<std::string> parseHistory(std::string_view text);

@@ -119,6 +119,8 @@ void RunLineAssist::remember(const QString& line)
     hidePopup();
     if (!m_historyStore)
         return;
+    // The line moves to the front: stepping starts again from there.
+    m_stepper.reset();
     m_history.remember(line.toStdString());
     ++m_pendingWrites;
     m_historyStore->add(line.toStdString(), [this](std::vector<std::string> lines) {

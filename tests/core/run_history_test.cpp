@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ParseCase{"plain", "xedit a\nxterm\n", {"xedit a", "xterm"}},
         ParseCase{"noFinalNewline", "a\nb", {"a", "b"}},
-        ParseCase{"crlf", "a\r\nb\r\n", {"a", "b"}},
+        ParseCase{"crlf", "a\r\nb\r\n", {"a", "b"}}, ParseCase{"tabKept", "a\tb\n", {"a\tb"}},
         ParseCase{"utf8Kept", "gedit \xc3\xa9t\xc3\xa9.txt\n", {"gedit \xc3\xa9t\xc3\xa9.txt"}},
         ParseCase{"emptyAndRepeatsSkipped", "a\n\nb\na\n", {"a", "b"}},
         ParseCase{"binarySkipped",

@@ -104,6 +104,23 @@ TEST_F(RunHistory, ThePopUpOffersProgramsAndKeptLines)
     EXPECT_EQ(readFile(programDir() / "echoargs.args"), "--from-history\n");
 }
 
+TEST_F(RunHistory, AClickOnAnEntryTakesIt)
+{
+    writeMarkerProgram(programDir(), "echoargs");
+    const auto marker = writeMarkerProgram(programDir(), "echoback");
+    ChildProcess& bar = openRunDialog();
+    x().typeText("echo");
+    std::optional<QRect> shown;
+    ASSERT_TRUE(waitUntil([&] { return (shown = popup(bar.pid())).has_value(); }));
+    // The entries are sorted: echoargs, then echoback in the second row.
+    const int row = (shown->height() - 2) / 2;
+    x().click(shown->topLeft() + QPoint(20, 1 + row + row / 2));
+    EXPECT_TRUE(waitUntil([&] { return !popup(bar.pid()); }));
+    EXPECT_FALSE(x().windows(runDialogQuery).empty());
+    x().pressKey("Return");
+    ASSERT_TRUE(waitForFile(marker));
+}
+
 // A history file of garbage and a PATH of 10,000 folders: the dialog opens,
 // completes and runs as ever, and the file is written clean.
 TEST_F(RunHistory, HostileHistoryAndPathNeverStopTheDialog)

@@ -142,6 +142,7 @@ private slots:
     void popupOffersKeptLinesThenNames();
     void enterInThePopupAcceptsAndTheNextEnterRunsOnce();
     void enterWithNothingHighlightedRunsTheTypedLine();
+    void aClickTakesAnEntry();
     void escapeClosesThePopupBeforeEmptyingTheLine();
     void tabMovesTheFocusAndClosesThePopup();
     void historyOffKeepsAndOffersNoLines();
@@ -312,6 +313,20 @@ void RunLineAssistTest::enterWithNothingHighlightedRunsTheTypedLine()
     QCOMPARE(f.starter.shellCalls.front().file, "xterm");
     QVERIFY(!f.popupOpen());
     QVERIFY(!f.dialog.isVisible());
+}
+
+void RunLineAssistTest::aClickTakesAnEntry()
+{
+    AssistedDialog f;
+    QVERIFY(f.open());
+    QTest::keyClicks(f.edit(), QStringLiteral("xe"));
+    QVERIFY(f.popupOpen());
+    const QRect second = f.popup()->visualItemRect(f.popup()->item(1));
+    QTest::mouseClick(f.popup()->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(f.edit()->text(), QStringLiteral("xeyes"));
+    QVERIFY(!f.popupOpen());
+    QVERIFY(f.starter.shellCalls.empty());
+    QVERIFY(f.edit()->hasFocus());
 }
 
 void RunLineAssistTest::escapeClosesThePopupBeforeEmptyingTheLine()
