@@ -1,6 +1,7 @@
 #include "platform/history_file.h"
 
 #include "core/run_line.h"
+#include "platform/unique_fd.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -20,24 +21,6 @@ namespace {
 // Every kept line at its longest, with its newline and a spare line ending.
 constexpr std::size_t MaxReadBytes = HistoryMaxLines * (RunLineMaxLength * 4 + 2);
 
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
 enum class ReadResult
 {
     Read,
@@ -48,8 +31,8 @@ enum class ReadResult
 ReadResult readLines(const std::filesystem::path& path, std::vector<std::string>& lines)
 {
     // Non-blocking, so a FIFO put in the file's place cannot stall the read.
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid())
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd)
         return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
     struct stat info
     {
@@ -95,7 +78,7 @@ bool makePrivateFolder(const std::filesystem::path& folder)
 
 // Waits a little for another bar's write; a lock that stays taken (a hung
 // holder) does not stop this write.
-void lockFolder(const Descriptor& folder)
+void lockFolder(const UniqueFd& folder)
 {
     using namespace std::chrono_literals;
     for (int attempt = 0; attempt < 200; ++attempt) {
@@ -122,8 +105,8 @@ bool writeWhole(int fd, const std::string& text)
 bool replaceFile(const std::filesystem::path& path, const std::string& text)
 {
     std::string temporary = path.string() + ".XXXXXX";
-    const Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd.valid())
+    const UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fd)
         return false;
     const bool ok = ::fchmod(fd.get(), 0600) == 0 && writeWhole(fd.get(), text) &&
                     ::fsync(fd.get()) == 0 && ::rename(temporary.c_str(), path.c_str()) == 0;
@@ -151,8 +134,8 @@ HistoryWrite addToHistoryFile(const std::filesystem::path& path, const std::stri
         result.lines = history.lines();
         return result;
     }
-    const Descriptor folder(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.valid())
+    const UniqueFd folder(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder)
         lockFolder(folder);
     std::vector<std::string> kept;
     const ReadResult read = readLines(path, kept);
