@@ -168,6 +168,9 @@ private:
 
     template <typename Call> void deliver(Call call)
     {
+        // A scan that outlived its owner (a hung folder at exit) reports nothing.
+        if (!*m_alive)
+            return;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [alive = m_alive, call = std::move(call)] {

@@ -170,6 +170,9 @@ namespace {
 void deliver(const std::shared_ptr<std::atomic<bool>>& alive, HistoryStore::Lines done,
              std::vector<std::string> lines)
 {
+    // A write that outlived its owner (a hung folder at exit) reports nothing.
+    if (!*alive)
+        return;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [alive, done = std::move(done), lines = std::move(lines)]() mutable {
