@@ -28,7 +28,10 @@ RunLineAssist::RunLineAssist(QLineEdit& edit, QWidget& dialog, HistoryStore* his
                              NameSource* names)
     : QObject(&dialog), m_edit(edit), m_dialog(dialog), m_historyStore(history), m_names(names)
 {
-    connect(&m_edit, &QLineEdit::textEdited, this, &RunLineAssist::refreshPopup);
+    connect(&m_edit, &QLineEdit::textEdited, this, [this] {
+        m_typing = true;
+        refreshPopup();
+    });
     // Typing, Escape, Browse or the about text: the next Up starts again
     // from the newest line.
     connect(&m_edit, &QLineEdit::textChanged, this, [this] {
@@ -72,7 +75,7 @@ bool RunLineAssist::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::KeyPress)
             return editKey(*static_cast<QKeyEvent*>(event));
         if (event->type() == QEvent::FocusOut)
-            hidePopup();
+            stopOffering();
     } else if (watched == &m_dialog) {
         switch (event->type()) {
         case QEvent::Show:
@@ -84,7 +87,7 @@ bool RunLineAssist::eventFilter(QObject* watched, QEvent* event)
         case QEvent::Hide:
         case QEvent::Move:
         case QEvent::WindowDeactivate:
-            hidePopup();
+            stopOffering();
             break;
         default:
             break;
@@ -108,7 +111,8 @@ void RunLineAssist::firstShown()
     if (m_names) {
         m_names->watchPrograms([this](std::vector<std::string> programs) {
             m_programs = std::move(programs);
-            if (popupOpen())
+            // Names that arrive while the user types are offered at once.
+            if (m_typing)
                 refreshPopup();
         });
     }
@@ -116,7 +120,7 @@ void RunLineAssist::firstShown()
 
 void RunLineAssist::remember(const QString& line)
 {
-    hidePopup();
+    stopOffering();
     if (!m_historyStore)
         return;
     // The line moves to the front: stepping starts again from there.
@@ -137,22 +141,24 @@ bool RunLineAssist::editKey(const QKeyEvent& key)
     // A held Enter or Escape is one press (the application drops repeats),
     // so the key that closes the pop-up does not go on to run or empty the line.
     const bool open = popupOpen();
+    if (isEnter(key) || key.key() == Qt::Key_Escape)
+        m_typing = false;
     if (open && plain && isEnter(key)) {
         // With nothing highlighted, Enter runs the line as typed: a typed
         // name that begins another program's name must still start itself.
         if (popup().currentRow() < 0) {
-            hidePopup();
+            stopOffering();
             return false;
         }
         acceptEntry(popup().currentRow());
         return true;
     }
     if (open && key.key() == Qt::Key_Escape) {
-        hidePopup();
+        stopOffering();
         return true;
     }
     if (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) {
-        hidePopup();
+        stopOffering();
         return false;
     }
     if (plain && (key.key() == Qt::Key_Up || key.key() == Qt::Key_Down)) {
@@ -165,6 +171,7 @@ bool RunLineAssist::editKey(const QKeyEvent& key)
             return false;
         const auto line = up ? m_stepper.older(m_history.lines(), m_edit.text().toStdString())
                              : m_stepper.newer(m_history.lines());
+        m_typing = false;
         if (line) {
             m_stepping = true;
             m_edit.setText(QString::fromStdString(*line));
@@ -187,7 +194,7 @@ void RunLineAssist::refreshPopup()
                                 [this](std::string folder, std::vector<FolderEntry> entries) {
                                     m_listedFolder = std::move(folder);
                                     m_folderEntries = std::move(entries);
-                                    if (m_edit.hasFocus())
+                                    if (m_typing)
                                         refreshPopup();
                                 });
         }
@@ -229,6 +236,13 @@ void RunLineAssist::placePopup()
     m_popup->setGeometry(place);
 }
 
+void RunLineAssist::stopOffering()
+{
+    // Until the user types again, names that arrive late open nothing.
+    m_typing = false;
+    hidePopup();
+}
+
 void RunLineAssist::hidePopup()
 {
     if (popupOpen())
@@ -252,7 +266,7 @@ void RunLineAssist::acceptEntry(int row)
 {
     if (QListWidgetItem* item = popup().item(row))
         m_edit.setText(item->text());
-    hidePopup();
+    stopOffering();
     m_edit.setFocus(Qt::OtherFocusReason);
 }
 

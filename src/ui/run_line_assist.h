@@ -42,6 +42,7 @@ private:
     void refreshPopup();
     void showEntries(const std::vector<std::string>& entries);
     void hidePopup();
+    void stopOffering();
     void moveHighlight(int step);
     void acceptEntry(int row);
     void placePopup();
@@ -61,6 +62,7 @@ private:
     int m_pendingWrites = 0;
     bool m_shown = false;
     bool m_stepping = false;
+    bool m_typing = false;
 };
 
 } // namespace loftbar

@@ -52,8 +52,13 @@ public:
     void watchPrograms(Programs found) override
     {
         ++watches;
-        found(programs);
+        if (holdPrograms)
+            held = std::move(found);
+        else
+            found(programs);
     }
+    bool holdPrograms = false;
+    Programs held;
     void listFolder(std::string folder, Entries done) override
     {
         listed.push_back(folder);
@@ -143,6 +148,7 @@ private slots:
     void enterInThePopupAcceptsAndTheNextEnterRunsOnce();
     void enterWithNothingHighlightedRunsTheTypedLine();
     void aClickTakesAnEntry();
+    void namesThatArriveLateAreOfferedWhileTyping();
     void escapeClosesThePopupBeforeEmptyingTheLine();
     void tabMovesTheFocusAndClosesThePopup();
     void historyOffKeepsAndOffersNoLines();
@@ -327,6 +333,25 @@ void RunLineAssistTest::aClickTakesAnEntry()
     QVERIFY(!f.popupOpen());
     QVERIFY(f.starter.shellCalls.empty());
     QVERIFY(f.edit()->hasFocus());
+}
+
+// The PATH scan may end after the user began typing in a fresh dialog.
+void RunLineAssistTest::namesThatArriveLateAreOfferedWhileTyping()
+{
+    AssistedDialog f;
+    f.names.holdPrograms = true;
+    QVERIFY(f.open());
+    QTest::keyClicks(f.edit(), QStringLiteral("xe"));
+    QVERIFY(!f.popupOpen());
+    f.names.held(f.names.programs);
+    QVERIFY(f.popupOpen());
+    QCOMPARE(f.entries(), (QStringList{u"xedit"_s, u"xeyes"_s}));
+
+    // Closed with Escape, it stays closed when names arrive again.
+    f.keys(QStringLiteral("X"));
+    f.names.held(f.names.programs);
+    QVERIFY(!f.popupOpen());
+    QCOMPARE(f.edit()->text(), QStringLiteral("xe"));
 }
 
 void RunLineAssistTest::escapeClosesThePopupBeforeEmptyingTheLine()
