@@ -40,7 +40,7 @@ struct TBarSettings
     // [Desktop] Managed: the window manager places and stacks the bar even
     // where the bar would bypass it (i3 with rules of the user's own).
     bool desktopManaged = false;
-    bool runHistory = true;          // [Run] History: the run dialog keeps started lines
+    bool runHistory = true; // [Run] History: the run dialog keeps started lines
 };
 
 // Where the settings live: the program file's name with its three-letter
