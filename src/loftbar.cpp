@@ -16,6 +16,7 @@
 #include "platform/keyboard_repeat.h"
 #include "platform/linux_system_info.h"
 #include "platform/local_clock.h"
+#include "platform/mpris_service.h"
 #include "platform/path_search.h"
 #include "platform/process_launcher.h"
 #include "platform/program_file.h"
@@ -25,6 +26,7 @@
 #include "ui/application.h"
 #include "ui/bigbtn.h"
 #include "ui/calenu.h"
+#include "ui/first_exposure.h"
 #include "ui/fonts.h"
 #include "ui/fontu.h"
 #include "ui/message_boxes.h"
@@ -159,6 +161,9 @@ int main(int argc, char** argv)
     app.showHints();
 
     smalf.fitToWindowManager(windowManager);
+    // Media keys and sound applets reach the CD once the bar shows.
+    MprisService mpris(smalf.cdRemote());
+    whenFirstExposed(smalf, [&mpris] { mpris.start(); });
     smalf.show();
     if (quitAfterList) {
         // Queued, as a quit asked before the loop runs is ignored; exit()

@@ -1,5 +1,7 @@
 #include "core/cd_control.h"
 
+#include <algorithm>
+
 namespace loftbar {
 
 namespace {
@@ -175,7 +177,32 @@ bool CdControl::openOnce()
     return true;
 }
 
+void CdControl::act(const std::function<void()>& command)
+{
+    if (m_acting) {
+        command();
+        return;
+    }
+    m_acting = true;
+    try {
+        command();
+    } catch (...) {
+        m_acting = false;
+        if (m_changed)
+            m_changed();
+        throw;
+    }
+    m_acting = false;
+    if (m_changed)
+        m_changed();
+}
+
 void CdControl::CdProbe()
+{
+    act([this] { probeSteps(); });
+}
+
+void CdControl::probeSteps()
 {
     bool failed = false;
     try {
@@ -200,6 +227,11 @@ void CdControl::CdProbe()
 
 void CdControl::CdPauseToggle()
 {
+    act([this] { pauseToggleSteps(); });
+}
+
+void CdControl::pauseToggleSteps()
+{
     if (!openOnce())
         return;
     switch (m_cdplay.Mode()) {
@@ -221,6 +253,11 @@ void CdControl::CdPauseToggle()
 }
 
 void CdControl::CdCommand(std::uint8_t code)
+{
+    act([this, code] { commandSteps(code); });
+}
+
+void CdControl::commandSteps(std::uint8_t code)
 {
     if (!openOnce())
         return;
@@ -260,8 +297,84 @@ void CdControl::CdCommand(std::uint8_t code)
 
 void CdControl::Eject1Click()
 {
-    CdCommand(7);
-    m_view.setCdHint("insert audio CD ");
+    act([this] {
+        commandSteps(7);
+        m_view.setCdHint("insert audio CD ");
+    });
+}
+
+CdNowPlaying CdControl::nowPlaying()
+{
+    CdNowPlaying now;
+    if (!m_cdplay.isOpen())
+        return now;
+    const int tracks = m_device.trackCount();
+    if (tracks == 0)
+        return now;
+    const CdMode mode = m_cdplay.Mode();
+    const CdFrame at = m_device.position();
+    const CdFrame end = m_device.length();
+    if (mode == CdMode::Playing)
+        now.playback = CdPlayback::Playing;
+    // Our pause, or a Next or Prev on a stopped disc, leaves it inside.
+    else if ((mode == CdMode::Stopped || mode == CdMode::Paused) && at < end)
+        now.playback = CdPlayback::Paused;
+    else
+        return now;
+    const int track = std::clamp(tmsfTrack(m_cdplay.Position()), 1, tracks);
+    const CdFrame start = m_device.trackStart(track);
+    const CdFrame trackEnd = track < tracks ? m_device.trackStart(track + 1) : end;
+    now.track = track;
+    now.trackLength = std::max<CdFrame>(0, trackEnd - start);
+    now.intoTrack = std::clamp<CdFrame>(at - start, 0, now.trackLength);
+    const CdDiscText text = m_device.text();
+    if (static_cast<std::size_t>(track) <= text.tracks.size())
+        now.text = text.tracks[static_cast<std::size_t>(track - 1)];
+    if (now.text.performer.empty())
+        now.text.performer = text.album.performer;
+    now.album = text.album;
+    return now;
+}
+
+void CdControl::playPause()
+{
+    if (!m_acting)
+        cdpanClick();
+}
+
+void CdControl::play()
+{
+    if (!m_acting && nowPlaying().playback != CdPlayback::Playing)
+        play1Click();
+}
+
+void CdControl::pause()
+{
+    if (!m_acting && nowPlaying().playback == CdPlayback::Playing)
+        CdPauseToggle();
+}
+
+void CdControl::stop()
+{
+    if (!m_acting)
+        Stop1Click();
+}
+
+void CdControl::next()
+{
+    if (!m_acting)
+        Next1Click();
+}
+
+void CdControl::previous()
+{
+    if (!m_acting)
+        Prev1Click();
+}
+
+void CdControl::setChangedListener(std::function<void()> changed)
+{
+    m_changed = std::move(changed);
 }
 
 } // namespace loftbar

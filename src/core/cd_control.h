@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/cd_player.h"
+#include "core/cd_remote.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -89,10 +90,13 @@ public:
 };
 
 // The program's side of the CD: the panel's probe, toggle and commands.
-class CdControl
+class CdControl final : public CdRemote
 {
 public:
-    CdControl(CdPlayer& device, CdPanelView& view) : m_cdplay(device), m_view(view) {}
+    CdControl(CdPlayer& device, CdPanelView& view)
+        : m_device(device), m_cdplay(device), m_view(view)
+    {
+    }
 
     // At the bar's creation: the panel's first state. Silent whatever fails.
     void CdProbe();
@@ -110,15 +114,35 @@ public:
 
     bool CdOpened() const { return m_CdOpened; }
 
+    // CdRemote. A command that comes while another is under way (its error
+    // box showing) is dropped, as the bar's own controls are then out of reach.
+    CdNowPlaying nowPlaying() override;
+    void playPause() override;
+    void play() override;
+    void pause() override;
+    void stop() override;
+    void next() override;
+    void previous() override;
+    void setChangedListener(std::function<void()> changed) override;
+
 private:
+    // Runs one command of the bar's and tells the listener afterwards.
+    void act(const std::function<void()>& command);
+    void probeSteps();
+    void pauseToggleSteps();
+    void commandSteps(std::uint8_t code);
+
     // False, after the device error box, when the step failed.
     bool guard(const CdResult& result);
     bool openOnce();
     void setCaption(const std::string& caption);
 
+    CdPlayer& m_device;
     CdMediaPlayer m_cdplay;
     CdPanelView& m_view;
     bool m_CdOpened = false;
+    bool m_acting = false;
+    std::function<void()> m_changed;
 };
 
 } // namespace loftbar

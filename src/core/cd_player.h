@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace loftbar {
 
@@ -27,6 +28,24 @@ struct [[nodiscard]] CdResult
 {
     std::string error;
     bool ok() const { return error.empty(); }
+};
+
+// A title and a performer as the disc names them, in UTF-8; empty where
+// the disc says nothing readable.
+struct CdText
+{
+    std::string title;
+    std::string performer;
+    bool operator==(const CdText&) const = default;
+};
+
+// What a disc says of itself (CD-Text, or a cue sheet's lines).
+struct CdDiscText
+{
+    CdText album;
+    // Track 1 first; shorter than the disc where the rest say nothing.
+    std::vector<CdText> tracks;
+    bool operator==(const CdDiscText&) const = default;
 };
 
 // A CD drive or a disc image with a sound output behind it. Every operation
@@ -60,6 +79,8 @@ public:
     virtual bool canEject() = 0;
     // Opens the tray; a refusal is silent.
     virtual void openDoor() = 0;
+    // Read with the table of contents, never at the call.
+    virtual CdDiscText text() = 0;
 };
 
 } // namespace loftbar

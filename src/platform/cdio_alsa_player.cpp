@@ -1,5 +1,6 @@
 #include "platform/cdio_alsa_player.h"
 
+#include "core/text.h"
 #include "platform/unique_fd.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <bit>
 #include <cdio/cdio.h>
+#include <cdio/cdtext.h>
 #include <cdio/logging.h>
 #include <cdio/memory.h>
 #include <cerrno>
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <linux/cdrom.h> // after <climits>, which it needs
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <regex>
 #include <sstream>
@@ -170,6 +173,88 @@ bool readToc(CdIo_t* cdio, Toc& toc)
     return true;
 }
 
+std::string lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The text as it stands, or nothing where it would show as garbage: not
+// UTF-8, control characters, characters that could not be converted.
+std::string readable(std::string text)
+{
+    if (!isValidUtf8(text))
+        return {};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        const auto third = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0;
+        const bool c0 = byte < 0x20 || byte == 0x7F;
+        const bool c1 = byte == 0xC2 && next >= 0x80 && next <= 0x9F;
+        const bool replacement = byte == 0xEF && next == 0xBF && third == 0xBD;
+        if (c0 || c1 || replacement)
+            return {};
+    }
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// libcdio gives CD-Text in UTF-8, converted from the disc's character set;
+// the album's fields are at track 0.
+CdDiscText readCdText(CdIo_t* cdio)
+{
+    CdDiscText text;
+    cdtext_t* cdtext = cdio_get_cdtext(cdio);
+    if (!cdtext)
+        return text;
+    const auto field = [cdtext](cdtext_field_t which, track_t track) {
+        const char* value = cdtext_get_const(cdtext, which, track);
+        return value ? readable(value) : std::string();
+    };
+    const auto entry = [&](track_t track) {
+        return CdText{field(CDTEXT_FIELD_TITLE, track), field(CDTEXT_FIELD_PERFORMER, track)};
+    };
+    text.album = entry(0);
+    const track_t first = cdio_get_first_track_num(cdio);
+    const track_t count = cdio_get_num_tracks(cdio);
+    for (int t = first; t < first + count; ++t)
+        text.tracks.push_back(entry(static_cast<track_t>(t)));
+    while (!text.tracks.empty() && text.tracks.back() == CdText{})
+        text.tracks.pop_back();
+    return text;
+}
+
+// A cue sheet's TITLE and PERFORMER lines: before the first TRACK the
+// album's, then each track's. libcdio would read them as ISO-8859-1 only;
+// sheets are written in UTF-8 or in Windows' own character set.
+CdDiscText cueText(const std::string& sheet)
+{
+    static const std::regex line(
+        R"re(^\s*(TITLE|PERFORMER|TRACK)\s+(?:"([^"\r\n]*)"|(\S+))[^\r\n]*$)re",
+        std::regex::icase | std::regex::multiline);
+    const bool utf8 = isValidUtf8(sheet);
+    CdDiscText text;
+    CdText* current = &text.album;
+    for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), line);
+         it != std::sregex_iterator(); ++it) {
+        const std::string keyword = lower((*it)[1].str());
+        if (keyword == "track") {
+            text.tracks.emplace_back();
+            current = &text.tracks.back();
+            continue;
+        }
+        const std::string raw = (*it)[2].matched ? (*it)[2].str() : (*it)[3].str();
+        std::string value = readable(utf8 ? raw : windows1252ToUtf8(raw));
+        (keyword == "title" ? current->title : current->performer) = std::move(value);
+    }
+    while (!text.tracks.empty() && text.tracks.back() == CdText{})
+        text.tracks.pop_back();
+    return text;
+}
+
 bool readSheet(const fs::path& path, std::string& text, std::string& error)
 {
     std::error_code failed;
@@ -193,13 +278,6 @@ bool readSheet(const fs::path& path, std::string& text, std::string& error)
     return true;
 }
 
-std::string lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 fs::path againstFolderOf(const fs::path& sheet, const fs::path& name)
 {
     return name.is_absolute() ? name : fs::absolute(sheet.parent_path() / name).lexically_normal();
@@ -211,6 +289,7 @@ struct Image
     CdioHandle cdio;
     PrivateFolder folder;
     ByteOrder order = ByteOrder::Little;
+    std::optional<CdDiscText> text;
 };
 
 // libcdio's cue reader takes its data from the cue's own name with ".bin",
@@ -253,6 +332,7 @@ CdResult openCue(const fs::path& path, Image& image)
     if (failed)
         return {cannot + ": " + failed.message()};
     image.cdio.reset(cdio_open(cue.c_str(), DRIVER_BINCUE));
+    image.text = cueText(text);
     return {};
 }
 
@@ -423,6 +503,7 @@ public:
     void halt();
     bool canEject() { return m_drive && m_drive->canEject(); }
     void openDoor();
+    CdDiscText text() { return m_toc ? m_text : CdDiscText{}; }
 
 private:
     struct Run
@@ -458,6 +539,8 @@ private:
     bool m_image = false;
     std::unique_ptr<CdDrive> m_drive;
     std::optional<Toc> m_toc;
+    // Read with the table of contents.
+    CdDiscText m_text;
     PcmHandle m_pcm;
 
     // Where the disc stood at the last close, kept for the same disc.
@@ -516,6 +599,7 @@ CdResult CdioAlsaPlayer::Impl::open()
         m_folder = std::move(image.folder);
         m_order = image.order;
         m_toc = std::move(read);
+        m_text = image.text ? std::move(*image.text) : readCdText(m_cdio.get());
         m_image = true;
     } else {
         if (!S_ISBLK(info.st_mode) && !S_ISCHR(info.st_mode) && !m_options.drive)
@@ -566,6 +650,7 @@ const Toc* CdioAlsaPlayer::Impl::toc()
     if (!readToc(m_cdio.get(), read))
         return nullptr;
     m_toc = std::move(read);
+    m_text = readCdText(m_cdio.get());
     m_at = m_keptToc == m_toc && m_keptPath == m_path ? m_keptAt : m_toc->starts.front();
     return &*m_toc;
 }
@@ -879,6 +964,11 @@ bool CdioAlsaPlayer::canEject()
 void CdioAlsaPlayer::openDoor()
 {
     m_impl->openDoor();
+}
+
+CdDiscText CdioAlsaPlayer::text()
+{
+    return m_impl->text();
 }
 
 } // namespace loftbar

@@ -81,6 +81,7 @@ public:
     void stop() override;
     bool canEject() override;
     void openDoor() override;
+    CdDiscText text() override;
 
 private:
     class Impl;

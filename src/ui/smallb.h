@@ -64,6 +64,8 @@ public:
 
     const BarModel& model() const { return m_model; }
     const CdControl& cd() const { return m_cd; }
+    // The CD as the desktop's media controls drive it.
+    CdRemote& cdRemote() { return m_cd; }
 
 protected:
     // Opens the panels' menus.

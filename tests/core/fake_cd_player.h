@@ -74,6 +74,7 @@ public:
         calls.push_back("eject");
         current = CdMode::Open;
     }
+    CdDiscText text() override { return discText; }
 
     // Five tracks of three minutes each.
     std::vector<CdFrame> starts{0, 13'500, 27'000, 40'500, 54'000};
@@ -85,6 +86,7 @@ public:
     bool modeThrows = false;
     bool ejectable = true;
     bool isOpen = false;
+    CdDiscText discText;
     std::vector<std::string> calls;
 };
 

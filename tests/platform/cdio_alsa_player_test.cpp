@@ -400,6 +400,66 @@ TEST_F(CdioAlsaPlayerTest, ImagesCannotEjectAndTheirPrivateFolderGoesAtClose)
     EXPECT_TRUE(std::filesystem::is_empty(tmp));
 }
 
+struct TextRow
+{
+    const char* name;
+    DiscImage::Sheet sheet;
+    DiscImage::Album album;
+    std::vector<Track> tracks;
+    CdDiscText wanted;
+};
+
+class DiscText : public CdioAlsaPlayerTest, public testing::WithParamInterface<TextRow>
+{
+};
+
+// Cue sheets are read by us (UTF-8, else Windows' character set), TOC files
+// by libcdio's CD-Text, as a drive's disc is; unreadable text is left out.
+TEST_P(DiscText, NamesTheAlbumAndTracksReadably)
+{
+    const TextRow& row = GetParam();
+    const DiscImage disc(folder.path(), "named", row.tracks, row.sheet, {}, row.album);
+    auto p = player(disc);
+    EXPECT_EQ(p.text(), CdDiscText{}) << "before open";
+    ASSERT_TRUE(p.open().ok());
+    const CdDiscText text = p.text();
+    EXPECT_EQ(text.album.title, row.wanted.album.title);
+    EXPECT_EQ(text.album.performer, row.wanted.album.performer);
+    ASSERT_EQ(text.tracks.size(), row.wanted.tracks.size());
+    for (std::size_t i = 0; i < text.tracks.size(); ++i) {
+        EXPECT_EQ(text.tracks[i].title, row.wanted.tracks[i].title) << "track " << i + 1;
+        EXPECT_EQ(text.tracks[i].performer, row.wanted.tracks[i].performer) << "track " << i + 1;
+    }
+    p.close();
+    EXPECT_EQ(p.text(), CdDiscText{}) << "after close";
+}
+
+const TextRow textRows[] = {
+    {"CueInUtf8",
+     DiscImage::Sheet::Cue,
+     {"Caf\u00E9 Tunes", "The Band"},
+     {{true, 75, "First \u266A", "Singer"}, {true, 75, "Second", ""}},
+     {{"Caf\u00E9 Tunes", "The Band"}, {{"First \u266A", "Singer"}, {"Second", ""}}}},
+    {"CueInWindows1252",
+     DiscImage::Sheet::Cue,
+     {"Caf\xE9 \x93Live\x94", ""},
+     {{true, 75, "Na\xEFve", ""}},
+     {{"Caf\u00E9 \u201CLive\u201D", ""}, {{"Na\u00EFve", ""}}}},
+    {"CueWithControlCharactersAndTheseOnly",
+     DiscImage::Sheet::Cue,
+     {"Bad\x01Title", "Good"},
+     {{true, 75, "", ""}, {true, 75, "Also\x7F bad", "Fine"}, {true, 75, "", ""}},
+     {{"", "Good"}, {{"", ""}, {"", "Fine"}}}},
+    {"CueWithoutText", DiscImage::Sheet::Cue, {}, {{true, 75}}, {}},
+    {"TocCdText",
+     DiscImage::Sheet::Toc,
+     {"Album", "Band"},
+     {{true, 75, "One", "A"}, {true, 75, "Two", "B"}},
+     {{"Album", "Band"}, {{"One", "A"}, {"Two", "B"}}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sheets, DiscText, testing::ValuesIn(textRows), CaseName());
+
 // A drive's tray and its own play, set by the test.
 class FakeDrive : public CdDrive
 {

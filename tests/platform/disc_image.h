@@ -24,12 +24,20 @@ public:
     {
         bool audio = true;
         int sectors = 75;
+        // CD-Text: TITLE and PERFORMER lines, left out where empty.
+        std::string title = {};
+        std::string performer = {};
+    };
+    struct Album
+    {
+        std::string title;
+        std::string performer;
     };
     static constexpr int SectorBytes = 2352;
 
     DiscImage(const std::filesystem::path& folder, const std::string& name,
               const std::vector<Track>& tracks, Sheet sheet = Sheet::Cue,
-              const std::string& dataName = {})
+              const std::string& dataName = {}, const Album& album = {})
     {
         const std::string data = dataName.empty() ? name + ".bin" : dataName;
         std::string bytes;
@@ -56,17 +64,26 @@ public:
         if (sheet == Sheet::Toc) {
             m_sheet = folder / (name + ".toc");
             text = "CD_DA\n";
+            const bool cdText = !album.title.empty() || !album.performer.empty();
+            if (cdText)
+                text += "CD_TEXT {\n LANGUAGE_MAP { 0 : EN }\n" +
+                        tocText(album.title, album.performer) + "}\n";
             for (std::size_t i = 0; i < tracks.size(); ++i) {
                 text += tracks[i].audio ? "TRACK AUDIO\n" : "TRACK MODE1_RAW\n";
+                if (cdText)
+                    text += "CD_TEXT {\n" + tocText(tracks[i].title, tracks[i].performer) + "}\n";
                 text += std::string(tracks[i].audio ? "AUDIOFILE" : "DATAFILE") + " \"" + data +
                         "\" " + msf(m_starts[i]) + " " + msf(tracks[i].sectors) + "\n";
             }
         } else {
             m_sheet = folder / (name + ".cue");
-            text = "FILE \"" + data + "\" " + (sheet == Sheet::Cue ? "BINARY" : "MOTOROLA") + "\n";
+            text = line("TITLE", album.title) + line("PERFORMER", album.performer) + "FILE \"" +
+                   data + "\" " + (sheet == Sheet::Cue ? "BINARY" : "MOTOROLA") + "\n";
             for (std::size_t i = 0; i < tracks.size(); ++i) {
                 text += "  TRACK " + two(static_cast<int>(i) + 1) +
                         (tracks[i].audio ? " AUDIO\n" : " MODE1/2352\n");
+                text +=
+                    line("    TITLE", tracks[i].title) + line("    PERFORMER", tracks[i].performer);
                 text += "    INDEX 01 " + msf(m_starts[i]) + "\n";
             }
         }
@@ -102,6 +119,14 @@ public:
     }
 
 private:
+    static std::string line(const std::string& keyword, const std::string& value)
+    {
+        return value.empty() ? std::string() : keyword + " \"" + value + "\"\n";
+    }
+    static std::string tocText(const std::string& title, const std::string& performer)
+    {
+        return " LANGUAGE 0 {\n  TITLE \"" + title + "\"\n  PERFORMER \"" + performer + "\"\n }\n";
+    }
     static std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
     static std::string msf(int sectors)
     {
