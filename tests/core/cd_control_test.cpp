@@ -454,6 +454,221 @@ TEST(CdControl, AtTheEndAnOpenDeviceIsClosedAndNothingStopped)
     EXPECT_EQ(f.device.current, CdMode::Playing);
 }
 
+struct NowPlayingRow
+{
+    std::string name;
+    std::function<void(Fixture&)> steps;
+    CdPlayback playback;
+    int track;
+    CdFrame intoTrack;
+};
+
+class CdNowPlayingTable : public testing::TestWithParam<NowPlayingRow>
+{
+};
+
+// What the media controls show follows the device, never the panel.
+TEST_P(CdNowPlayingTable, FollowsTheDevice)
+{
+    const NowPlayingRow& row = GetParam();
+    Fixture f;
+    f.control->CdProbe();
+    row.steps(f);
+    const CdNowPlaying now = f.control->nowPlaying();
+    EXPECT_EQ(now.playback, row.playback);
+    EXPECT_EQ(now.track, row.track);
+    EXPECT_EQ(now.intoTrack, row.intoTrack);
+    EXPECT_EQ(now.trackLength, row.track == 0 ? 0 : 13'500);
+}
+
+const NowPlayingRow nowPlayingRows[] = {
+    {"ClosedAfterTheProbe", [](Fixture&) {}, CdPlayback::Stopped, 0, 0},
+    {"ClosedWhileAnotherProgramPlays", [](Fixture& f) { f.device.current = CdMode::Playing; },
+     CdPlayback::Stopped, 0, 0},
+    {"Playing", [](Fixture& f) { f.control->cdpanClick(); }, CdPlayback::Playing, 1, 0},
+    {"PlayingIntoTrack2",
+     [](Fixture& f) {
+         f.control->cdpanClick();
+         f.device.at = 14'000;
+     },
+     CdPlayback::Playing, 2, 500},
+    {"OurPause",
+     [](Fixture& f) {
+         f.control->cdpanClick();
+         f.device.at = 100;
+         f.control->cdpanClick();
+     },
+     CdPlayback::Paused, 1, 100},
+    {"NextOnAStoppedDisc", [](Fixture& f) { f.control->Next1Click(); }, CdPlayback::Paused, 2, 0},
+    {"AnotherProgramsPause",
+     [](Fixture& f) {
+         f.control->Next1Click();
+         f.device.current = CdMode::Paused;
+     },
+     CdPlayback::Paused, 2, 0},
+    {"AtTheEndOfTheDisc",
+     [](Fixture& f) {
+         f.control->play1Click();
+         f.device.at = f.device.leadout;
+         f.device.current = CdMode::Stopped;
+     },
+     CdPlayback::Stopped, 0, 0},
+    {"TrayOpen",
+     [](Fixture& f) {
+         f.control->Next1Click();
+         f.device.current = CdMode::Open;
+     },
+     CdPlayback::Stopped, 0, 0},
+    {"NoDisc",
+     [](Fixture& f) {
+         f.device.starts.clear();
+         f.control->Next1Click();
+     },
+     CdPlayback::Stopped, 0, 0},
+    {"Stopped",
+     [](Fixture& f) {
+         f.control->play1Click();
+         f.control->Stop1Click();
+     },
+     CdPlayback::Stopped, 0, 0},
+    {"Ejected",
+     [](Fixture& f) {
+         f.control->play1Click();
+         f.control->Eject1Click();
+     },
+     CdPlayback::Stopped, 0, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(CdControl, CdNowPlayingTable, testing::ValuesIn(nowPlayingRows),
+                         CaseName());
+
+TEST(CdControl, NowPlayingNamesTheTrackAndFallsBackToTheAlbumsPerformer)
+{
+    Fixture f;
+    f.device.discText = {{"Album", "Band"}, {{"One", "Singer"}, {"Two", ""}}};
+    f.control->play1Click();
+    CdNowPlaying now = f.control->nowPlaying();
+    EXPECT_EQ(now.text, (CdText{"One", "Singer"}));
+    EXPECT_EQ(now.album, (CdText{"Album", "Band"}));
+    f.device.at = f.device.starts[1];
+    EXPECT_EQ(f.control->nowPlaying().text, (CdText{"Two", "Band"}));
+    // A track the disc says nothing of.
+    f.device.at = f.device.starts[4];
+    EXPECT_EQ(f.control->nowPlaying().text, (CdText{"", "Band"}));
+}
+
+struct RemoteRow
+{
+    std::string name;
+    std::function<void(Fixture&)> before;
+    void (CdRemote::*command)();
+    std::string caption;
+    std::string hint;
+    Calls calls; // after those of `before`
+    int errorBoxes;
+};
+
+class CdRemoteTable : public testing::TestWithParam<RemoteRow>
+{
+};
+
+// Each command is the bar's own control, panel and error box included.
+TEST_P(CdRemoteTable, DoesWhatTheBarsControlDoes)
+{
+    const RemoteRow& row = GetParam();
+    Fixture f;
+    row.before(f);
+    f.view.caption = "?";
+    f.view.hint = "hint";
+    f.device.calls.clear();
+    (static_cast<CdRemote&>(*f.control).*row.command)();
+    EXPECT_EQ(f.view.caption, row.caption);
+    EXPECT_EQ(f.view.hint, row.hint);
+    EXPECT_EQ(f.device.calls, row.calls);
+    EXPECT_EQ(f.view.errorBoxes, row.errorBoxes);
+}
+
+void nothingYet(Fixture&) {}
+void playingNow(Fixture& f)
+{
+    f.control->play1Click();
+}
+
+const RemoteRow remoteRows[] = {
+    {"PlayPauseIsAClick", nothingYet, &CdRemote::playPause, "=", "pause CD", {"open", "play"}, 0},
+    {"PlayPauseWhilePlaying", playingNow, &CdRemote::playPause, ">", "play CD", {"pause"}, 0},
+    {"PlayIsTheMenusPlay", nothingYet, &CdRemote::play, "=", "pause CD [p]", {"open", "play"}, 0},
+    {"PlayWhilePlayingDoesNothing", playingNow, &CdRemote::play, "?", "hint", {}, 0},
+    {"PauseWhilePlayingIsTheToggle", playingNow, &CdRemote::pause, ">", "play CD", {"pause"}, 0},
+    {"PauseOtherwiseDoesNothing", nothingYet, &CdRemote::pause, "?", "hint", {}, 0},
+    {"StopIsTheMenusStop", playingNow, &CdRemote::stop, ">", "play CD [p]", {"stop", "close"}, 0},
+    {"NextIsTheMenusNext", playingNow, &CdRemote::next, "?", "hint", {"play 13500"}, 0},
+    {"PreviousIsTheMenusPrev",
+     [](Fixture& f) {
+         f.control->play1Click();
+         f.device.at = 30'000;
+     },
+     &CdRemote::previous,
+     "?",
+     "hint",
+     {"play 27000", "play 13500"},
+     0},
+    {"PlayWithoutADeviceShowsTheError",
+     [](Fixture& f) { f.device.openError = "no such device"; },
+     &CdRemote::play,
+     "?",
+     "hint",
+     {"open"},
+     1},
+};
+
+INSTANTIATE_TEST_SUITE_P(CdControl, CdRemoteTable, testing::ValuesIn(remoteRows), CaseName());
+
+TEST(CdControl, TheListenerHearsOfEveryActionOnceAfterIt)
+{
+    Fixture f;
+    std::vector<std::string> heard;
+    f.control->setChangedListener([&] { heard.push_back(f.view.caption); });
+    f.control->CdProbe();
+    f.control->cdpanClick();
+    f.control->Eject1Click();
+    f.device.openError = "no such device";
+    f.control->CdCommand(1);
+    f.control->next();
+    EXPECT_EQ(heard, (std::vector<std::string>{">", "=", ":", ":", ":"}));
+    EXPECT_EQ(f.view.errorBoxes, 2);
+}
+
+// While the error box waits for the user, the bar's controls are out of
+// reach: a media key then must not start a second command inside the first.
+class ReenteringView : public RecordingCdView
+{
+public:
+    void showDeviceError() override
+    {
+        RecordingCdView::showDeviceError();
+        if (remote)
+            remote->playPause();
+    }
+    CdRemote* remote = nullptr;
+};
+
+TEST(CdControl, ACommandWhileTheErrorBoxShowsIsDropped)
+{
+    FakeCdPlayer device;
+    device.openError = "no such device";
+    ReenteringView view;
+    CdControl control(device, view);
+    view.remote = &control;
+    control.play();
+    EXPECT_EQ(view.errorBoxes, 1);
+    EXPECT_EQ(device.calls, (Calls{"open"}));
+    // Once it has gone, the next one acts again.
+    view.remote = nullptr;
+    control.playPause();
+    EXPECT_EQ(view.errorBoxes, 2);
+}
+
 TEST(CdDevice, RelativeToTheSettingsFolder)
 {
     const std::filesystem::path settings = "/home/u/.config/loftbar/loftbar.ini";
