@@ -1,0 +1,215 @@
+// The CD as the desktop's media keys and sound applets see it, through
+// playerctl, an MPRIS2 client of its own, on the session's private bus.
+
+#include "disc_image.h"
+#include "loftbar_e2e.h"
+#include "support/e2e_test.h"
+
+#include <chrono>
+
+using namespace loftbar::e2e;
+using namespace std::chrono_literals;
+using loftbar::testing_support::DiscImage;
+
+namespace {
+
+const auto* const desktopEnvironment =
+    ::testing::AddGlobalTestEnvironment(new DesktopEnvironment({1024, 768}));
+
+class Mpris : public E2eTest
+{
+protected:
+    void SetUp() override
+    {
+        E2eTest::SetUp();
+        launch({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"});
+    }
+
+    ChildProcess& showBar(const std::string& cd, const EnvChanges& more = {})
+    {
+        EnvChanges environment{{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}};
+        environment.insert(environment.end(), more.begin(), more.end());
+        ChildProcess& bar = launchLoftbar(
+            {.settings = "[Position]\nLeft=50\ntop=1\n[CD]\n" + cd, .environment = environment});
+        const auto window = x().waitForWindow(barQuery);
+        EXPECT_TRUE(window && x().activate(*window));
+        return bar;
+    }
+
+    // What playerctl prints for the bar's player, without the line end.
+    std::string playerctl(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> argv{"playerctl", "--player=loftbar"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        auto& run = launch(argv);
+        if (run.waitForExit(20s) != 0)
+            return "(failed)";
+        std::string out = readFile(run.stdoutPath());
+        while (!out.empty() && out.back() == '\n')
+            out.pop_back();
+        return out;
+    }
+
+    bool playerctlSays(const std::vector<std::string>& arguments, const std::string& wanted)
+    {
+        std::string last;
+        const bool said = waitUntil([&] { return (last = playerctl(arguments)) == wanted; });
+        if (!said)
+            ADD_FAILURE() << "playerctl " << arguments.front() << " said \"" << last << "\", not \""
+                          << wanted << "\"";
+        return said;
+    }
+
+    bool listed()
+    {
+        return waitUntil([&] {
+            auto& run = launch({"playerctl", "--list-all"});
+            return run.waitForExit(20s) == 0 &&
+                   readFile(run.stdoutPath()).find("loftbar") != std::string::npos;
+        });
+    }
+
+    // True once the CD panel shows `caption` with `hint`, exactly.
+    bool panelShows(const std::string& caption, const std::string& hint)
+    {
+        const std::string line = "|push button|CD|" + caption + ", " + hint + "|";
+        std::string tree;
+        const bool shown = waitUntil(
+            [&] {
+                auto& dump = launch({"/usr/bin/python3", LOFTBAR_ATSPI_TREE, "loftbar"});
+                if (dump.waitForExit(20s) != 0)
+                    return false;
+                tree = readFile(dump.stdoutPath());
+                return tree.find(line) != std::string::npos;
+            },
+            30s, 100ms);
+        if (!shown)
+            ADD_FAILURE() << "no " << line << " in\n" << tree;
+        return shown;
+    }
+
+    // The panel and the player's status after one command.
+    void expect(const std::string& caption, const std::string& hint, const std::string& status)
+    {
+        EXPECT_TRUE(panelShows(caption, hint));
+        EXPECT_TRUE(playerctlSays({"status"}, status));
+    }
+};
+
+TEST_F(Mpris, PlayerctlDrivesThePanelAsItsClickAndMenuDoAndReadsWhatPlays)
+{
+    const auto discs = programDir() / "discs";
+    std::filesystem::create_directories(discs);
+    const DiscImage disc(discs, "named",
+                         {{true, 30 * 75, "First Light", "Ann \u00C5berg"},
+                          {true, 30 * 75, "Second", ""},
+                          {true, 2 * 75, "", ""}},
+                         DiscImage::Sheet::Cue, {}, {"Tones", "The Band"});
+    showBar("Device=discs/named.cue\nAudio=null\n");
+    ASSERT_TRUE(listed());
+    expect(">", "play CD [p]", "Stopped");
+
+    // Each command leaves the panel as the bar's own control would: the
+    // click's texts, then the menu's.
+    playerctl({"play-pause"}); // a click on the panel
+    expect("=", "pause CD", "Playing");
+    EXPECT_EQ(playerctl({"metadata", "title"}), "First Light");
+    EXPECT_EQ(playerctl({"metadata", "artist"}), "Ann \u00C5berg");
+    EXPECT_EQ(playerctl({"metadata", "album"}), "Tones");
+    EXPECT_EQ(playerctl({"metadata", "xesam:trackNumber"}), "1");
+    EXPECT_EQ(playerctl({"metadata", "mpris:length"}), "30000000");
+    screenshot("playing", QRect(40, 0, 130, 30));
+
+    playerctl({"play-pause"}); // the click again: our pause
+    expect(">", "play CD", "Paused");
+
+    playerctl({"next"}); // menu Next on a paused disc: it stays paused
+    EXPECT_TRUE(playerctlSays({"metadata", "xesam:trackNumber"}, "2"));
+    expect(">", "play CD", "Paused");
+    EXPECT_EQ(playerctl({"metadata", "title"}), "Second");
+    EXPECT_EQ(playerctl({"metadata", "artist"}), "The Band") << "the album's performer";
+
+    playerctl({"play"}); // menu Play
+    expect("=", "pause CD [p]", "Playing");
+    playerctl({"play"});     // already playing: nothing
+    playerctl({"previous"}); // menu Prev, within track 2's first second: to track 1
+    EXPECT_TRUE(playerctlSays({"metadata", "xesam:trackNumber"}, "1"));
+    expect("=", "pause CD [p]", "Playing");
+
+    playerctl({"stop"}); // menu Stop
+    expect(">", "play CD [p]", "Stopped");
+    playerctl({"pause"}); // not playing: nothing
+    EXPECT_EQ(playerctl({"status"}), "Stopped");
+
+    // At the end of the disc the player says so by itself; the panel keeps
+    // what the last command set.
+    auto& follow = launch({"playerctl", "--player=loftbar", "--follow", "status"});
+    playerctl({"play"});
+    playerctl({"next"});
+    playerctl({"next"});
+    EXPECT_TRUE(playerctlSays({"metadata", "xesam:trackNumber"}, "3"));
+    EXPECT_TRUE(waitUntil([&] {
+        const std::string seen = readFile(follow.stdoutPath());
+        return seen.find("Playing\nStopped\n") != std::string::npos;
+    })) << readFile(follow.stdoutPath());
+    EXPECT_TRUE(panelShows("=", "pause CD [p]"));
+}
+
+TEST_F(Mpris, WithoutADevicePlayShowsErrorInMci)
+{
+    showBar("Device=discs/none.cue\n");
+    ASSERT_TRUE(listed());
+    ASSERT_TRUE(panelShows("\u00D7", "insert audio CD"));
+    EXPECT_EQ(playerctl({"play"}), "");
+    const auto box = x().waitForWindow({.title = std::string("Warning")});
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(waitUntil([&] {
+        auto& dump = launch({"/usr/bin/python3", LOFTBAR_ATSPI_TREE, "loftbar"});
+        return dump.waitForExit(20s) == 0 &&
+               readFile(dump.stdoutPath()).find("|label|Error in MCI|") != std::string::npos;
+    }));
+    screenshot("error-in-mci", x().windowInfo(*box)->geometry.adjusted(-2, -30, 2, 2));
+    ASSERT_TRUE(x().activate(*box));
+    x().pressKey("Return");
+    ASSERT_TRUE(waitUntil([&] { return x().windows({.title = std::string("Warning")}).empty(); }));
+    EXPECT_TRUE(panelShows("\u00D7", "insert audio CD"));
+    EXPECT_EQ(playerctl({"status"}), "Stopped");
+}
+
+// Without the bus, or with the name another program's, the CD works as
+// before and nothing is said.
+TEST_F(Mpris, WithoutTheBusOrTheNameTheBarSaysNothingAndPlays)
+{
+    const auto discs = programDir() / "discs";
+    std::filesystem::create_directories(discs);
+    const DiscImage disc(discs, "tones", {{true, 30 * 75}});
+    const std::string cd = "Device=discs/tones.cue\nAudio=null\n";
+
+    // The name held by something else first.
+    auto& holder = launch({"/usr/bin/python3", "-c",
+                           "import dbus, sys, time\n"
+                           "bus = dbus.SessionBus()\n"
+                           "bus.request_name('org.mpris.MediaPlayer2.loftbar')\n"
+                           "print('held', flush=True)\n"
+                           "time.sleep(120)\n"});
+    ASSERT_TRUE(waitUntil([&] { return readFile(holder.stdoutPath()) == "held\n"; }));
+    for (const bool withBus : {true, false}) {
+        SCOPED_TRACE(withBus ? "name taken" : "no session bus");
+        EnvChanges env;
+        if (!withBus)
+            env.emplace_back("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+        ChildProcess& bar = launchLoftbar(
+            {.settings = "[Position]\nLeft=50\ntop=1\n[CD]\n" + cd, .environment = env});
+        const auto window = x().waitForWindow(barQuery);
+        ASSERT_TRUE(window && x().activate(*window));
+        // A click plays: the panel's sign changes, and the bar has gone on.
+        const QRect cdpan(50 + 80, 1, 15, 17);
+        const QImage before = x().grab(cdpan);
+        x().click(cdpan.center());
+        EXPECT_TRUE(waitUntil([&] { return x().grab(cdpan) != before; }));
+        EXPECT_EQ(readFile(bar.stderrPath()), "");
+        bar.stop();
+    }
+}
+
+} // namespace
