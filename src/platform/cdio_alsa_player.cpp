@@ -47,6 +47,11 @@ constexpr CdFrame SectorsPerPeriod = 5;
 // failures in a row end the play.
 constexpr int FailuresBeforeStop = 8;
 constexpr CdFrame SkipOnFailure = CdFramesPerSecond / 5;
+// A sector that fails is read again this often before it is skipped: a
+// drive may read a scratch on a second try.
+constexpr int RetriesOfASector = 2;
+// Audio needs 1x; a little more keeps ahead of it while the drive stays quiet.
+constexpr int QuietSpeed = 4;
 constexpr std::size_t MaxSheetBytes = 1 << 20;
 
 std::string errnoText(const std::string& what, int error)
@@ -377,7 +382,9 @@ bool isImageName(const fs::path& path)
 class LinuxCdDrive final : public CdDrive
 {
 public:
-    static std::unique_ptr<CdDrive> open(const std::string& device, std::string& error)
+    // `cdio`: the player's libcdio handle on the drive, once it has one.
+    static std::unique_ptr<CdDrive> open(const std::string& device, const CdioHandle& cdio,
+                                         std::string& error)
     {
         UniqueFd fd(::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
         if (fd.get() < 0) {
@@ -389,7 +396,7 @@ public:
             error = "cannot open CD device " + device + ": not a CD drive";
             return nullptr;
         }
-        return std::unique_ptr<CdDrive>(new LinuxCdDrive(std::move(fd), capability));
+        return std::unique_ptr<CdDrive>(new LinuxCdDrive(std::move(fd), capability, cdio));
     }
 
     Status status() override
@@ -427,11 +434,20 @@ public:
     }
     bool canEject() override { return (m_capability & CDC_OPEN_TRAY) != 0; }
     void eject() override { ::ioctl(m_fd.get(), CDROMEJECT, 0); }
+    void requestSpeed(int times) override
+    {
+        if (m_cdio)
+            cdio_set_speed(m_cdio.get(), times);
+    }
 
 private:
-    LinuxCdDrive(UniqueFd fd, int capability) : m_fd(std::move(fd)), m_capability(capability) {}
+    LinuxCdDrive(UniqueFd fd, int capability, const CdioHandle& cdio)
+        : m_fd(std::move(fd)), m_capability(capability), m_cdio(cdio)
+    {
+    }
     UniqueFd m_fd;
     int m_capability;
+    const CdioHandle& m_cdio;
 };
 
 CdResult openOutput(const std::string& name, PcmHandle& pcm)
@@ -513,6 +529,8 @@ private:
         Toc toc;
         ByteOrder order;
         CdFrame from;
+        // Asked for a quiet speed: a drive, never an image.
+        CdDrive* drive;
     };
     void playback(Run run);
     bool stopRequested()
@@ -604,7 +622,8 @@ CdResult CdioAlsaPlayer::Impl::open()
     } else {
         if (!S_ISBLK(info.st_mode) && !S_ISCHR(info.st_mode) && !m_options.drive)
             return {"cannot open CD device " + path + ": not a CD drive or a disc image"};
-        m_drive = m_options.drive ? m_options.drive(path, error) : LinuxCdDrive::open(path, error);
+        m_drive = m_options.drive ? m_options.drive(path, error)
+                                  : LinuxCdDrive::open(path, m_cdio, error);
         if (!m_drive)
             return {error};
         // libcdio and the table of contents wait until a disc is in and
@@ -642,8 +661,16 @@ const Toc* CdioAlsaPlayer::Impl::toc()
         return &*m_toc;
     if (!m_open || (m_drive && !discIn(m_drive->status())))
         return nullptr;
-    if (!m_cdio && !m_image)
+    if (!m_cdio && !m_image && m_options.driveDisc.empty())
         m_cdio.reset(cdio_open(m_path.c_str(), DRIVER_LINUX));
+    if (!m_cdio && !m_image && !m_options.driveDisc.empty()) {
+        Image image;
+        if (!openCue(m_options.driveDisc, image).ok())
+            return nullptr;
+        m_cdio = std::move(image.cdio);
+        m_folder = std::move(image.folder);
+        m_order = image.order;
+    }
     Toc read;
     if (!m_cdio)
         return nullptr;
@@ -749,8 +776,9 @@ CdResult CdioAlsaPlayer::Impl::play(std::optional<CdFrame> from)
     const CdFrame start = std::clamp(from.value_or(m_at), disc->starts.front(), disc->audioEnd);
     m_at = start;
     m_playing = true;
-    m_thread =
-        std::thread(&Impl::playback, this, Run{m_cdio.get(), m_pcm.get(), *disc, m_order, start});
+    m_thread = std::thread(
+        &Impl::playback, this,
+        Run{m_cdio.get(), m_pcm.get(), *disc, m_order, start, m_image ? nullptr : m_drive.get()});
     return {};
 }
 
@@ -800,6 +828,8 @@ void CdioAlsaPlayer::Impl::playback(Run run)
     const auto sectorTime =
         std::chrono::duration<double>(1.0 / CdFramesPerSecond / m_options.speed);
     snd_pcm_prepare(run.pcm);
+    if (run.drive)
+        run.drive->requestSpeed(QuietSpeed);
 
     // Where the output keeps no buffer of its own (a file, the null
     // device), the clock sets the pace and what was written counts as played.
@@ -828,8 +858,11 @@ void CdioAlsaPlayer::Impl::playback(Run run)
         // A read past the end of an image's data can succeed and leave part
         // of the buffer as it was: that part is silence, never old audio.
         std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
-        if (cdio_read_audio_sectors(run.cdio, buffer.data(), at,
-                                    static_cast<std::uint32_t>(count)) != DRIVER_OP_SUCCESS) {
+        bool read = false;
+        for (int attempt = 0; !read && attempt <= RetriesOfASector && !stopRequested(); ++attempt)
+            read = cdio_read_audio_sectors(run.cdio, buffer.data(), at,
+                                           static_cast<std::uint32_t>(count)) == DRIVER_OP_SUCCESS;
+        if (!read) {
             if (++failures >= FailuresBeforeStop)
                 break;
             at = std::min(at + SkipOnFailure, run.toc.trackEnd(track));

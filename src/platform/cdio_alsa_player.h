@@ -39,6 +39,9 @@ public:
     virtual bool canEject() = 0;
     // Sent only once nothing of ours holds the drive; a refusal is silent.
     virtual void eject() = 0;
+    // Asks the drive to read at `times` the audio rate, so that it need not
+    // spin at full speed; a refusal is silent. Asked on the player's thread.
+    virtual void requestSpeed(int times) = 0;
 };
 
 // The mode a drive reports: our own play first, then the tray, then the
@@ -53,6 +56,9 @@ struct CdioAlsaPlayerOptions
     // drive. Unset: none for disc images, the kernel's drive otherwise.
     std::function<std::unique_ptr<CdDrive>(const std::string& device, std::string& error)> drive =
         {};
+    // Where a drive's disc is read from. Unset: the drive itself; a cue
+    // sheet lets a test play an image as the disc in `drive`.
+    std::string driveDisc = {};
 };
 
 // A CD drive or a disc image (.cue, .toc, .nrg) read with libcdio and played

@@ -8,6 +8,7 @@
 #include "support/wait.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -471,6 +472,9 @@ public:
         CdFrame at = 0;
         int stops = 0;
         int ejects = 0;
+        // Asked on the player's thread.
+        std::atomic<int> speed{0};
+        std::atomic<int> speedRequests{0};
     };
     explicit FakeDrive(State& state) : m_state(state) {}
     Status status() override { return m_state.status; }
@@ -490,6 +494,11 @@ public:
     {
         ++m_state.ejects;
         m_state.status = Status::TrayOpen;
+    }
+    void requestSpeed(int times) override
+    {
+        m_state.speed = times;
+        ++m_state.speedRequests;
     }
 
 private:
@@ -561,6 +570,35 @@ TEST_F(CdioAlsaPlayerTest, TheDrivesOwnPlayIsEndedWhereItIsAndTakenOver)
     p.openDoor();
     EXPECT_EQ(drive.ejects, 1);
     EXPECT_EQ(p.mode(), CdMode::Open);
+}
+
+// The drive is asked to read slowly as each play begins; the play is the
+// same whether it agrees or not (the fake never slows). An image in a drive's
+// place is never asked.
+TEST_F(CdioAlsaPlayerTest, ADriveIsAskedForAQuietSpeedAndAnImageNever)
+{
+    const DiscImage disc(folder.path(), "tones", threeTones);
+    const auto drivePath = folder.path() / "sr0";
+    testing_support::writeFile(drivePath, "");
+    for (const bool asDrive : {true, false}) {
+        SCOPED_TRACE(asDrive ? "drive" : "image");
+        std::filesystem::remove(out);
+        FakeDrive::State drive;
+        CdioAlsaPlayerOptions options{.speed = TestSpeed,
+                                      .drive = [&drive](const std::string&, std::string&) {
+                                          return std::make_unique<FakeDrive>(drive);
+                                      }};
+        if (asDrive)
+            options.driveDisc = disc.sheet().string();
+        CdioAlsaPlayer p(asDrive ? drivePath.string() : disc.sheet().string(), fileOutput(),
+                         options);
+        ASSERT_TRUE(p.open().ok());
+        ASSERT_TRUE(p.play(disc.start(2)).ok());
+        ASSERT_TRUE(playsToTheEnd(p));
+        EXPECT_TRUE(sameBytes(readFile(out), played(disc, 3, 75, 225)));
+        EXPECT_EQ(drive.speedRequests, asDrive ? 1 : 0);
+        EXPECT_EQ(drive.speed, asDrive ? 4 : 0);
+    }
 }
 
 } // namespace
