@@ -16,6 +16,7 @@
 #include <climits>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -499,6 +500,161 @@ CdMode cdModeOf(bool ownPlay, CdDrive::Status status, CdDrive::Audio audio)
     return CdMode::Stopped;
 }
 
+// One step of reading the disc in play order.
+struct Chunk
+{
+    enum Kind
+    {
+        Data,    // `count` sectors from `at`, in host byte order
+        Skipped, // unreadable: play goes on at `at`
+        End,     // the end of the last audio track
+        GaveUp,  // too many failures in a row
+        Stopped,
+    };
+    Kind kind = Data;
+    CdFrame at = 0;
+    CdFrame count = 0;
+    std::vector<std::uint8_t> bytes = {};
+
+    static Chunk mark(Kind kind, CdFrame at = 0)
+    {
+        Chunk chunk;
+        chunk.kind = kind;
+        chunk.at = at;
+        return chunk;
+    }
+};
+
+// Reads the audio tracks period by period, skipping data tracks and, after
+// a few tries, sectors that will not read.
+class SectorReader
+{
+public:
+    SectorReader(CdIo_t* cdio, const Toc& toc, ByteOrder order, CdFrame from,
+                 std::function<bool()> stopping)
+        : m_cdio(cdio), m_toc(toc),
+          m_swap((order == ByteOrder::Big) != (std::endian::native == std::endian::big)),
+          m_at(from), m_stopping(std::move(stopping))
+    {
+    }
+
+    Chunk next()
+    {
+        m_at = m_toc.audioFrom(m_at);
+        if (m_at >= m_toc.audioEnd)
+            return Chunk::mark(Chunk::End, m_at);
+        std::size_t track = 0;
+        while (track + 1 < m_toc.starts.size() && m_toc.starts[track + 1] <= m_at)
+            ++track;
+        // Reads at or past the end of a track give odd results: never ask.
+        const CdFrame count = std::min(SectorsPerPeriod, m_toc.trackEnd(track) - m_at);
+        // A read past the end of an image's data can succeed and leave part
+        // of the buffer as it was: that part is silence, never old audio.
+        Chunk chunk{Chunk::Data, m_at, count,
+                    std::vector<std::uint8_t>(static_cast<std::size_t>(count) * SectorBytes)};
+        bool read = false;
+        for (int attempt = 0; !read && attempt <= RetriesOfASector; ++attempt) {
+            if (m_stopping())
+                return Chunk::mark(Chunk::Stopped, m_at);
+            read = cdio_read_audio_sectors(m_cdio, chunk.bytes.data(), m_at,
+                                           static_cast<std::uint32_t>(count)) == DRIVER_OP_SUCCESS;
+        }
+        if (!read) {
+            if (++m_failures >= FailuresBeforeStop)
+                return Chunk::mark(Chunk::GaveUp, m_at);
+            m_at = std::min(m_at + SkipOnFailure, m_toc.trackEnd(track));
+            return Chunk::mark(Chunk::Skipped, m_at);
+        }
+        m_failures = 0;
+        if (m_swap) {
+            for (std::size_t i = 0; i + 1 < chunk.bytes.size(); i += 2)
+                std::swap(chunk.bytes[i], chunk.bytes[i + 1]);
+        }
+        m_at += count;
+        return chunk;
+    }
+
+private:
+    CdIo_t* m_cdio;
+    const Toc& m_toc;
+    bool m_swap;
+    CdFrame m_at;
+    int m_failures = 0;
+    std::function<bool()> m_stopping;
+};
+
+// Reads ahead on a thread of its own, in bursts: once the buffer is full
+// the drive rests until it has run down to a low mark.
+class ReadAhead
+{
+public:
+    static constexpr CdFrame Full = 5 * CdFramesPerSecond;
+    static constexpr CdFrame Low = 2 * CdFramesPerSecond;
+
+    ReadAhead(SectorReader& reader, std::function<bool()> stopping)
+        : m_stopping(std::move(stopping)), m_thread([this, &reader] { fill(reader); })
+    {
+    }
+    ~ReadAhead()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The next chunk; Stopped once the play is asked to stop.
+    Chunk next()
+    {
+        std::unique_lock lock(m_mutex);
+        while (m_chunks.empty()) {
+            if (m_stopping())
+                return Chunk::mark(Chunk::Stopped);
+            // The stop request is another lock's: look again now and then.
+            m_changed.wait_for(lock, std::chrono::milliseconds(20));
+        }
+        Chunk chunk = std::move(m_chunks.front());
+        m_chunks.pop_front();
+        m_buffered -= chunk.count;
+        m_changed.notify_all();
+        return chunk;
+    }
+
+private:
+    void fill(SectorReader& reader)
+    {
+        bool last = false;
+        while (!last) {
+            {
+                std::unique_lock lock(m_mutex);
+                if (m_buffered >= Full)
+                    m_changed.wait(lock, [this] { return m_quit || m_buffered < Low; });
+                if (m_quit)
+                    return;
+            }
+            Chunk chunk = reader.next();
+            last = chunk.kind == Chunk::End || chunk.kind == Chunk::GaveUp ||
+                   chunk.kind == Chunk::Stopped;
+            std::lock_guard lock(m_mutex);
+            m_buffered += chunk.count;
+            m_chunks.push_back(std::move(chunk));
+            m_changed.notify_all();
+        }
+    }
+
+    std::function<bool()> m_stopping;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Chunk> m_chunks;
+    CdFrame m_buffered = 0;
+    bool m_quit = false;
+    std::thread m_thread;
+};
+
 class CdioAlsaPlayer::Impl
 {
 public:
@@ -823,13 +979,17 @@ bool CdioAlsaPlayer::Impl::write(snd_pcm_t* pcm, const std::uint8_t* data, snd_p
 void CdioAlsaPlayer::Impl::playback(Run run)
 {
     using Clock = std::chrono::steady_clock;
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(SectorsPerPeriod) * SectorBytes);
-    const bool swap = (run.order == ByteOrder::Big) != (std::endian::native == std::endian::big);
     const auto sectorTime =
         std::chrono::duration<double>(1.0 / CdFramesPerSecond / m_options.speed);
     snd_pcm_prepare(run.pcm);
     if (run.drive)
         run.drive->requestSpeed(QuietSpeed);
+    SectorReader reader(run.cdio, run.toc, run.order, run.from, [this] { return stopRequested(); });
+    // A drive reads ahead in bursts and may rest between them; an image is
+    // read as it plays.
+    std::optional<ReadAhead> ahead;
+    if (run.drive)
+        ahead.emplace(reader, [this] { return stopRequested(); });
 
     // Where the output keeps no buffer of its own (a file, the null
     // device), the clock sets the pace and what was written counts as played.
@@ -837,7 +997,6 @@ void CdioAlsaPlayer::Impl::playback(Run run)
     const Clock::time_point began = Clock::now();
     CdFrame fed = 0;
     CdFrame at = run.from;
-    int failures = 0;
     bool ended = false;
     const auto waitUntil = [this](Clock::time_point when) {
         std::unique_lock lock(m_mutex);
@@ -845,46 +1004,29 @@ void CdioAlsaPlayer::Impl::playback(Run run)
     };
 
     while (!stopRequested()) {
-        at = run.toc.audioFrom(at);
-        if (at >= run.toc.audioEnd) {
+        const Chunk chunk = ahead ? ahead->next() : reader.next();
+        if (chunk.kind == Chunk::End) {
             ended = true;
             break;
         }
-        std::size_t track = 0;
-        while (track + 1 < run.toc.starts.size() && run.toc.starts[track + 1] <= at)
-            ++track;
-        // Reads at or past the end of a track give odd results: never ask.
-        const CdFrame count = std::min(SectorsPerPeriod, run.toc.trackEnd(track) - at);
-        // A read past the end of an image's data can succeed and leave part
-        // of the buffer as it was: that part is silence, never old audio.
-        std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
-        bool read = false;
-        for (int attempt = 0; !read && attempt <= RetriesOfASector && !stopRequested(); ++attempt)
-            read = cdio_read_audio_sectors(run.cdio, buffer.data(), at,
-                                           static_cast<std::uint32_t>(count)) == DRIVER_OP_SUCCESS;
-        if (!read) {
-            if (++failures >= FailuresBeforeStop)
-                break;
-            at = std::min(at + SkipOnFailure, run.toc.trackEnd(track));
+        if (chunk.kind == Chunk::GaveUp || chunk.kind == Chunk::Stopped)
+            break;
+        if (chunk.kind == Chunk::Skipped) {
             if (paced != true)
-                m_at = at;
+                m_at = chunk.at;
             continue;
         }
-        failures = 0;
-        const std::size_t bytes = static_cast<std::size_t>(count) * SectorBytes;
-        if (swap) {
-            for (std::size_t i = 0; i + 1 < bytes; i += 2)
-                std::swap(buffer[i], buffer[i + 1]);
-        }
+        const CdFrame count = chunk.count;
         // Once written, this period may be at most one period ahead of the clock.
         if (paced != true && fed + count > SectorsPerPeriod &&
             !waitUntil(began + std::chrono::duration_cast<Clock::duration>(
                                    sectorTime * (fed + count - SectorsPerPeriod))))
             break;
-        if (!write(run.pcm, buffer.data(), static_cast<snd_pcm_uframes_t>(count) * FramesPerSector))
+        if (!write(run.pcm, chunk.bytes.data(),
+                   static_cast<snd_pcm_uframes_t>(count) * FramesPerSector))
             break;
         fed += count;
-        at += count;
+        at = chunk.at + count;
         snd_pcm_sframes_t delay = 0;
         if (snd_pcm_delay(run.pcm, &delay) < 0)
             delay = 0;
@@ -892,6 +1034,7 @@ void CdioAlsaPlayer::Impl::playback(Run run)
             paced = delay > 0;
         m_at = *paced ? std::max(run.from, at - static_cast<CdFrame>(delay / FramesPerSector)) : at;
     }
+    ahead.reset();
 
     if (ended) {
         // Let the end play out, then stand at the end: the next play rewinds.

@@ -601,5 +601,32 @@ TEST_F(CdioAlsaPlayerTest, ADriveIsAskedForAQuietSpeedAndAnImageNever)
     }
 }
 
+// A drive's disc is read seconds ahead of what plays: a pause keeps the
+// place that was heard, and what was read beyond it is read again.
+TEST_F(CdioAlsaPlayerTest, ADrivePausedAheadOfWhatItReadLosesAndRepeatsNothing)
+{
+    const DiscImage disc(folder.path(), "tones", threeTones);
+    const auto drivePath = folder.path() / "sr0";
+    testing_support::writeFile(drivePath, "");
+    FakeDrive::State drive;
+    CdioAlsaPlayer p(
+        drivePath.string(), fileOutput(),
+        {.speed = TestSpeed / 4,
+         .drive = [&drive](const std::string&,
+                           std::string&) { return std::make_unique<FakeDrive>(drive); },
+         .driveDisc = disc.sheet().string()});
+    ASSERT_TRUE(p.open().ok());
+    ASSERT_TRUE(p.play(std::nullopt).ok());
+    ASSERT_TRUE(waitUntil([&] { return p.position() >= 40; }));
+    p.pause();
+    const CdFrame pausedAt = p.position();
+    EXPECT_LT(pausedAt, 200) << "the whole disc played before the pause";
+    EXPECT_EQ(outputBytes(), static_cast<std::size_t>(pausedAt) * SectorBytes);
+    ASSERT_TRUE(p.play(std::nullopt).ok());
+    ASSERT_TRUE(playsToTheEnd(p));
+    EXPECT_TRUE(sameBytes(readFile(out), played(disc, 3, 0, 225)));
+    EXPECT_EQ(drive.speedRequests, 2);
+}
+
 } // namespace
 } // namespace loftbar
