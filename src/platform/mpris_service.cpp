@@ -166,8 +166,9 @@ private:
     MprisService& m_service;
 };
 
-MprisService::MprisService(CdRemote& cd, QObject* parent)
-    : QObject(parent), m_cd(cd), m_root(new QObject(this)), m_start(std::make_shared<MprisStart>())
+MprisService::MprisService(CdRemote& cd, QString bus, QObject* parent)
+    : QObject(parent), m_cd(cd), m_address(std::move(bus)), m_root(new QObject(this)),
+      m_start(std::make_shared<MprisStart>())
 {
     new MprisRootAdaptor(m_root);
     new MprisPlayerAdaptor(m_root, *this);
@@ -193,15 +194,18 @@ MprisService::~MprisService()
 
 void MprisService::start()
 {
-    if (m_bus)
+    if (m_started)
         return;
+    m_started = true;
     // A bus that does not answer must not hold up the bar: the thread alone
     // waits, and what it finds comes back through the event loop.
-    std::thread([start = m_start] {
+    std::thread([start = m_start, address = m_address] {
         QDBusConnection bus =
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, ConnectionName);
+            address.isEmpty()
+                ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, ConnectionName)
+                : QDBusConnection::connectToBus(address, ConnectionName);
         const std::lock_guard lock(start->mutex);
-        if (!bus.isConnected() || !start->service) {
+        if (!start->service) {
             QDBusConnection::disconnectFromBus(ConnectionName);
             return;
         }
@@ -214,9 +218,11 @@ void MprisService::start()
 void MprisService::connected(QDBusConnection bus)
 {
     m_bus = std::make_unique<QDBusConnection>(bus);
-    if (!m_bus->registerObject(ObjectPath, m_root, QDBusConnection::ExportAdaptors)) {
+    if (!m_bus->isConnected() ||
+        !m_bus->registerObject(ObjectPath, m_root, QDBusConnection::ExportAdaptors)) {
         m_bus.reset();
         QDBusConnection::disconnectFromBus(ConnectionName);
+        emit settled(false);
         return;
     }
     QDBusMessage request = QDBusMessage::createMethodCall(
@@ -239,6 +245,7 @@ void MprisService::nameReply(quint32 result)
         m_bus->unregisterObject(ObjectPath);
         m_bus.reset();
         QDBusConnection::disconnectFromBus(ConnectionName);
+        emit settled(false);
         return;
     }
     m_serving = true;
@@ -246,7 +253,7 @@ void MprisService::nameReply(quint32 result)
     m_published.remove(QStringLiteral("Position"));
     if (m_published.value(QStringLiteral("PlaybackStatus")) == QStringLiteral("Playing"))
         m_whilePlaying.start();
-    emit serving();
+    emit settled(true);
 }
 
 QVariantMap MprisService::playerProperties()

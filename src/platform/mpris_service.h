@@ -21,7 +21,8 @@ class MprisService : public QObject
     Q_OBJECT
 
 public:
-    explicit MprisService(CdRemote& cd, QObject* parent = nullptr);
+    // `bus`: a bus address; empty, the session bus.
+    explicit MprisService(CdRemote& cd, QString bus = {}, QObject* parent = nullptr);
     ~MprisService() override;
 
     // Connects to the session bus in the background. Without a bus, or with
@@ -32,8 +33,8 @@ public:
     QVariantMap playerProperties();
 
 signals:
-    // Once the name is ours (for tests and the curious).
-    void serving();
+    // Once the name is ours, or it is known that it will not be.
+    void settled(bool serving);
 
 private:
     friend class MprisPlayerAdaptor;
@@ -44,9 +45,11 @@ private:
     void later(void (CdRemote::*command)());
 
     CdRemote& m_cd;
+    QString m_address;
     QObject* m_root;
     std::shared_ptr<struct MprisStart> m_start;
     std::unique_ptr<QDBusConnection> m_bus;
+    bool m_started = false;
     bool m_serving = false;
     QVariantMap m_published;
     // A play goes on by itself: to its next track, to the end of the disc.
