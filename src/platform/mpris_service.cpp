@@ -126,7 +126,7 @@ public:
         : QDBusAbstractAdaptor(parent), m_service(service)
     {
     }
-    QString playbackStatus() const { return property(QStringLiteral("PlaybackStatus")); }
+    QString playbackStatus() const { return served(QStringLiteral("PlaybackStatus")); }
     QVariantMap metadata() const
     {
         return m_service.playerProperties().value(QStringLiteral("Metadata")).toMap();
@@ -159,7 +159,7 @@ signals:
     void Seeked(qlonglong Position);
 
 private:
-    QString property(const QString& name) const
+    QString served(const QString& name) const
     {
         return m_service.playerProperties().value(name).toString();
     }
