@@ -12,6 +12,7 @@
 #include "ui/prompts.h"
 #include "ui/screen_follower.h"
 #include "ui/session_request.h"
+#include "ui/stale_focus.h"
 #include "ui/window_class.h"
 #include "ui/window_hiding.h"
 #include "ui/window_manager_fit.h"
@@ -96,6 +97,7 @@ Tsmalf::Tsmalf(TBarSettings& settings, SystemInfo& system, const Clock& clock, B
     connect(m_spanel, &Panel::clicked, this, &Tsmalf::spanelClick);
     connect(m_cdpan, &Panel::moved, this, [this] { m_model.cdpanMouseMove(); });
     createCdMenu();
+    qApp->installEventFilter(new StaleFocusRedirect(this));
 
     m_Timer1.setSingleShot(true);
     m_Timer1.setTimerType(Qt::PreciseTimer);
@@ -254,6 +256,15 @@ void Tsmalf::closeEvent(QCloseEvent* event)
 
 void Tsmalf::keyPressEvent(QKeyEvent* event)
 {
+    // Qt matches window shortcuts against the window it counts active; a key
+    // handed on from a hidden dialog (StaleFocusRedirect) arrives unmatched.
+    const QKeySequence pressed(event->keyCombination());
+    for (QAction* action : actions()) {
+        if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == pressed) {
+            action->trigger();
+            return;
+        }
+    }
     // A held key is one press: its repeats never reach here (HeldKeys).
     char32_t character = 0;
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
