@@ -23,6 +23,9 @@ std::uintptr_t windowId(QWidget& widget)
 // How long after the first map the manager's own moves are watched for, and
 // after a dialog has gone its choice of focus.
 constexpr int settleTime = 2000;
+// A manager that decorates a window for a moment before it reads the hints
+// that say no (Fluxbox under load) may need the place asked for once more.
+constexpr int placeRequests = 3;
 
 } // namespace
 
@@ -104,8 +107,12 @@ bool WindowManagerFit::eventFilter(QObject* watched, QEvent* event)
         if (!m_mapped) {
             m_mapped = true;
             m_settling = true;
-            // A busy manager may place the bar only after it first shows.
-            QTimer::singleShot(settleTime, this, [this] { m_settling = false; });
+            // A busy manager may place the bar only after it first shows; a
+            // frame it took away again moves no window, so look once more.
+            QTimer::singleShot(settleTime, this, [this] {
+                checkPlace();
+                m_settling = false;
+            });
             // After the manager's own configure events have been handled.
             QTimer::singleShot(0, this, &WindowManagerFit::checkPlace);
         } else if (m_bypassing) {
@@ -138,10 +145,15 @@ void WindowManagerFit::checkPlace()
     case FirstMapStep::None:
         break;
     case FirstMapStep::AskPlaceAgain:
-        m_settling = false;
-        // Qt may still believe the bar stands where it was sent.
+        if (++m_placeAsked >= placeRequests)
+            m_settling = false;
+        // Qt may still believe the bar stands where it was sent. The place is
+        // the bar's own, not that of a frame the manager may still draw.
         m_bar.move(shown->left, shown->top);
-        m_bar.move(m_asked.topLeft());
+        if (QWindow* window = m_bar.windowHandle())
+            window->setPosition(m_asked.topLeft());
+        else
+            m_bar.move(m_asked.topLeft());
         break;
     case FirstMapStep::Unmanage:
         m_settling = false;

@@ -52,6 +52,7 @@ private:
     bool m_bypassing = false;
     bool m_mapped = false;
     bool m_settling = false;
+    int m_placeAsked = 0;
     bool m_returningFocus = false;
     QSet<QWindow*> m_shown;
     QSet<QWindow*> m_focused;
