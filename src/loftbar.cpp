@@ -35,6 +35,9 @@
 
 #include <QFontDatabase>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +60,15 @@ bool runsOnX11()
 {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     return platform && std::string_view(platform).starts_with("xcb");
+}
+
+// Read as PNG outright: left to guess the format, Qt loads every image
+// plugin to ask it.
+QImage readIcon()
+{
+    QImageReader reader(QStringLiteral(":/loftbar.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 
 } // namespace
@@ -96,7 +108,7 @@ int main(int argc, char** argv)
         warn("running without the single-instance check: " + lock.error());
 
     app.setTitle(QStringLiteral("Quilmark Loftbar"));
-    app.setWindowIcon(QIcon(QStringLiteral(":/loftbar.png")));
+    app.setWindowIcon(QIcon(QPixmap::fromImage(readIcon())));
     const GenericFaces faces = genericFaces();
     registerFontSubstitutions({QString::fromStdString(faces.sansSerif),
                                QString::fromStdString(faces.monospace),

@@ -35,14 +35,29 @@ void LoftbarApplication::showHints()
     palette.setColor(QPalette::ToolTipBase, QColor(255, 255, 0));
     palette.setColor(QPalette::ToolTipText, Qt::black);
     QToolTip::setPalette(palette);
-    // Some styles paint tooltips their own way; a style sheet rule wins over all.
-    setStyleSheet(QStringLiteral(
-        "QToolTip { color: #000000; background-color: #ffff00; border: 1px solid #000000; }"));
+    m_hintsStyled = true;
+}
+
+void LoftbarApplication::styleHint(QObject* receiver)
+{
+    if (!receiver->isWidgetType())
+        return;
+    auto* widget = static_cast<QWidget*>(receiver);
+    // Some styles paint tooltips their own way; a style sheet wins over all.
+    // On the hint alone: set on the application, it would have every widget
+    // painted through the style sheet's style. Qt gives a hint a style sheet
+    // of its own before it shows it.
+    const QString sheet =
+        QStringLiteral("color: #000000; background-color: #ffff00; border: 1px solid #000000;");
+    if (widget->windowType() == Qt::ToolTip && widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
 }
 
 bool LoftbarApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
+        if (m_hintsStyled && event->type() == QEvent::Show)
+            styleHint(receiver);
         return QApplication::notify(receiver, event);
     } catch (const std::exception& failure) {
         // The event is over; the program goes on with the next one.

@@ -29,8 +29,11 @@ signals:
     void titleChanged(const QString& title);
 
 private:
+    void styleHint(QObject* receiver);
+
     QString m_title;
     QString m_helpFile;
+    bool m_hintsStyled = false;
 };
 
 LoftbarApplication* loftbarApp();
