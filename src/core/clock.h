@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/calendar_date.h"
+
 #include <chrono>
 #include <string>
 
@@ -11,6 +13,8 @@ class Clock
 public:
     virtual ~Clock() = default;
     virtual std::chrono::system_clock::time_point now() const = 0;
+    // Today in the local time zone.
+    virtual CalendarDate localDate() const = 0;
     // The current date in the short date format.
     virtual std::string dateText() const = 0;
     // The current time in the long time format, with seconds.

@@ -24,6 +24,15 @@ std::chrono::system_clock::time_point LocalClock::now() const
     return std::chrono::system_clock::now();
 }
 
+CalendarDate LocalClock::localDate() const
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local))
+        return {};
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
 std::string LocalClock::dateText() const
 {
     return formatNow("%x");

@@ -9,6 +9,7 @@ class LocalClock final : public Clock
 {
 public:
     std::chrono::system_clock::time_point now() const override;
+    CalendarDate localDate() const override;
     std::string dateText() const override;
     std::string timeText() const override;
 };

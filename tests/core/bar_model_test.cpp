@@ -32,6 +32,7 @@ class FakeClock : public Clock
 {
 public:
     std::chrono::system_clock::time_point now() const override { return {}; }
+    CalendarDate localDate() const override { return {2026, 12, 22}; }
     std::string dateText() const override { return "12/22/26"; }
     std::string timeText() const override { return "15:04:05"; }
 };

@@ -36,8 +36,11 @@ public:
     {
         return std::chrono::system_clock::now();
     }
+    CalendarDate localDate() const override { return today; }
     std::string dateText() const override { return "12/22/26"; }
     std::string timeText() const override { return "15:04:05"; }
+
+    CalendarDate today{2026, 12, 21};
 };
 
 // Records requests and reports `outcome` at once or, with `holdReports`,
