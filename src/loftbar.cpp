@@ -146,7 +146,7 @@ int main(int argc, char** argv)
     Tbigf bigf(launcher, session, &identity);
     // The display's fonts, read once for the run.
     Tfform fform(settings, QFontDatabase::families(), &identity);
-    Tcalfrm calfrm(&identity);
+    Tcalfrm calfrm(clock, &identity);
     smalf.setRunDialog(&bigf);
     smalf.setCompanions(&fform, &calfrm);
     bigf.setCompanions(&fform, &calfrm);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <compare>
 #include <string>
 #include <string_view>
 
@@ -11,7 +10,7 @@ struct CalendarDate
     int year = 1;
     int month = 1;
     int day = 1;
-    auto operator<=>(const CalendarDate&) const = default;
+    bool operator==(const CalendarDate&) const = default;
 };
 
 // Gregorian rules for the years 1 to 9999.

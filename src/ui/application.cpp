@@ -1,8 +1,8 @@
 #include "ui/application.h"
 
+#include "ui/error_report.h"
 #include "ui/held_keys.h"
 
-#include <QMessageBox>
 #include <QPalette>
 #include <QToolTip>
 #include <exception>
@@ -61,8 +61,7 @@ bool LoftbarApplication::notify(QObject* receiver, QEvent* event)
         return QApplication::notify(receiver, event);
     } catch (const std::exception& failure) {
         // The event is over; the program goes on with the next one.
-        QMessageBox::critical(nullptr, m_title,
-                              QString::fromUtf8(failure.what()) + QLatin1Char('.'));
+        showErrorReport(QString::fromUtf8(failure.what()));
     }
     return false;
 }

@@ -66,7 +66,7 @@ void WindowsTest::windowsHaveTheirIdentity()
     } else if (className == QLatin1String("Tfform")) {
         window = std::make_unique<Tfform>(settings, QStringList(), &identity);
     } else {
-        window = std::make_unique<Tcalfrm>(&identity);
+        window = std::make_unique<Tcalfrm>(with.clock, &identity);
     }
 
     QCOMPARE(window->objectName(), objectName);

@@ -1,0 +1,82 @@
+#include "loftbar_e2e.h"
+#include "support/e2e_test.h"
+
+#include <chrono>
+
+using namespace loftbar::e2e;
+using namespace std::chrono_literals;
+
+namespace {
+
+const auto* const desktopEnvironment =
+    ::testing::AddGlobalTestEnvironment(new DesktopEnvironment({1024, 768}));
+
+const WindowQuery calendarQuery{.className = "Tcalfrm", .title = std::string("Calendar")};
+
+class CalendarWindow : public E2eTest
+{
+protected:
+    // Opens the calendar with F4 on the bar; its client area in root coordinates.
+    QRect openCalendar()
+    {
+        launchLoftbar();
+        const auto bar = x().waitForWindow(barQuery);
+        if (!bar || !x().activate(*bar))
+            throw std::runtime_error("the bar did not show or take the focus");
+        x().pressKey("F4");
+        const auto calendar = x().waitForWindow(calendarQuery);
+        if (!calendar)
+            throw std::runtime_error("the calendar did not show");
+        m_calendar = *calendar;
+        return x().windowInfo(*calendar)->geometry;
+    }
+
+    // The grid has painted once its white shows.
+    bool gridPainted(const QRect& client, int scale)
+    {
+        return waitUntil([&] {
+            return x().pixel(client.topLeft() + QPoint(10, 34) * scale) == QColor(Qt::white);
+        });
+    }
+
+    WindowId m_calendar = 0;
+};
+
+TEST_F(CalendarWindow, F4OpensItCentredAtItsSize)
+{
+    const QRect client = openCalendar();
+    EXPECT_EQ(client.size(), QSize(257, 193));
+    // Centred with its frame, so the client area sits a little below the middle.
+    EXPECT_NEAR(client.center().x(), 512, 6);
+    EXPECT_NEAR(client.center().y(), 384, 20);
+    ASSERT_TRUE(gridPainted(client, 1));
+    screenshot("calendar", client.adjusted(-8, -30, 8, 8));
+
+    // Resting on the grid shows its hint.
+    x().movePointer(client.topLeft() + QPoint(100, 100));
+    x().movePointer(client.topLeft() + QPoint(101, 100));
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage below = x().grab(QRect(client.left(), client.top() + 100, 400, 80));
+        int yellow = 0;
+        for (int y = 0; y < below.height(); ++y)
+            for (int x = 0; x < below.width(); ++x)
+                yellow += below.pixelColor(x, y) == QColor(255, 255, 0);
+        return yellow > 200;
+    }));
+    screenshot("calendar-with-hint", client.adjusted(-8, -30, 180, 60));
+}
+
+TEST_F(CalendarWindow, GrowsWithTheDesktopFontResolution)
+{
+    const auto resources = programDir() / "resources";
+    std::filesystem::create_directories(programDir());
+    writeFile(resources, "Xft.dpi: 192\n");
+    ASSERT_EQ(launch({"/usr/bin/xrdb", "-nocpp", "-merge", resources.string()}).waitForExit(10s),
+              0);
+    const QRect client = openCalendar();
+    EXPECT_EQ(client.size(), QSize(514, 386));
+    ASSERT_TRUE(gridPainted(client, 2));
+    screenshot("calendar-192dpi", client.adjusted(-8, -30, 8, 8));
+}
+
+} // namespace
