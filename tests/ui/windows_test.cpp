@@ -7,6 +7,7 @@
 #include "ui/fontu.h"
 #include "ui/smallb.h"
 #include "ui/window_hiding.h"
+#include "ui/window_scale.h"
 
 #include <QTest>
 #include <QTimer>
@@ -71,7 +72,10 @@ void WindowsTest::windowsHaveTheirIdentity()
 
     QCOMPARE(window->objectName(), objectName);
     QCOMPARE(window->windowTitle(), title);
-    QCOMPARE(window->size(), size);
+    // The font preview and the calendar grow with the desktop's font resolution.
+    const bool scaled =
+        className == QLatin1String("Tfform") || className == QLatin1String("Tcalfrm");
+    QCOMPARE(window->size(), scaled ? WindowScale::ofScreenOf(window.get())(size) : size);
     // Created hidden; the class is given before the first map.
     QVERIFY(!window->isVisible());
     QCOMPARE(QString::fromStdString(identity.classes.at(window->winId())), className);
