@@ -1,6 +1,7 @@
 #include "support/e2e_test.h"
 
 #include <chrono>
+#include <iterator>
 #include <regex>
 
 using namespace loftbar::e2e;
@@ -105,6 +106,31 @@ TEST_F(Accessibility, ExecuteErrorBoxSaysWhatFailed)
     const std::string tree = treeHolding("|File was not found.|");
     EXPECT_NE(tree.find("|alert|Execute error|"), std::string::npos) << tree;
     EXPECT_NE(tree.find("|label|File was not found.|"), std::string::npos) << tree;
+}
+
+TEST_F(Accessibility, CalendarReadsAsATableOfDays)
+{
+    launchLoftbar({.environment = {{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}}});
+    const auto bar = x().waitForWindow({.className = "Tsmalf"});
+    ASSERT_TRUE(bar && x().activate(*bar));
+    x().pressKey("F4");
+    ASSERT_TRUE(x().waitForWindow({.className = "Tcalfrm"}));
+    const std::string tree = treeHolding("|table|Days of the month|");
+    EXPECT_NE(tree.find("|table|Days of the month|use arrows / shift  + arrows"), std::string::npos)
+        << tree;
+    EXPECT_NE(tree.find("|table column header|Mon|"), std::string::npos) << tree;
+    // The day of program start, selected, and both date lines showing it.
+    std::smatch held;
+    ASSERT_TRUE(std::regex_search(tree, held, std::regex("\\|table cell\\|([0-9]+)\\|\\|selected")))
+        << tree;
+    const std::regex dateLine("\\|label\\|" + held[1].str() + " [A-Z][a-z]+ [0-9]+\\|");
+    EXPECT_EQ(std::distance(std::sregex_iterator(tree.begin(), tree.end(), dateLine),
+                            std::sregex_iterator()),
+              2)
+        << tree;
+    EXPECT_NE(tree.find("|filler|Month|shift Up/Down"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("|push button|Next year|"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("|push button|Close|close calendar"), std::string::npos) << tree;
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Prints the accessible tree of one application, a line a node:
-depth|role|name|description|actions. With --press NAME, runs the press
-action of the first button of that name instead. Exits 1 when the
-application (or the button) is not there."""
+depth|role|name|description|actions, and |selected for a selected node.
+With --press NAME, runs the press action of the first button of that name
+instead. Exits 1 when the application (or the button) is not there."""
 import sys
 
 import pyatspi
@@ -17,8 +17,10 @@ def actions(node):
 
 
 def walk(node, depth, lines):
-    lines.append("%d|%s|%s|%s|%s" % (depth, node.getRoleName(), node.name or "",
-                                     node.description or "", ",".join(actions(node))))
+    selected = node.getState().contains(pyatspi.STATE_SELECTED)
+    lines.append("%d|%s|%s|%s|%s%s" % (depth, node.getRoleName(), node.name or "",
+                                       node.description or "", ",".join(actions(node)),
+                                       "|selected" if selected else ""))
     for index in range(node.childCount):
         child = node.getChildAtIndex(index)
         if child is not None:
