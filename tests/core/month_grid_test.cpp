@@ -1,5 +1,5 @@
-#include "case_name.h"
 #include "core/month_grid.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "bar_fakes.h"
+#include "support/box_answerer.h"
 #include "ui/application.h"
 #include "ui/calenu.h"
 #include "ui/month_calendar.h"
@@ -15,39 +16,11 @@
 #include <vector>
 
 using namespace loftbar;
+using testing_support::BoxAnswerer;
 
 Q_DECLARE_METATYPE(CalendarDate)
 
 namespace {
-
-// Answers every message box with OK while it lives, keeping what each showed.
-class BoxAnswerer
-{
-public:
-    struct Box
-    {
-        QString title;
-        QString text;
-        QMessageBox::Icon icon;
-    };
-
-    BoxAnswerer()
-    {
-        QObject::connect(&m_poll, &QTimer::timeout, &m_poll, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            boxes.push_back({box->windowTitle(), box->text(), box->icon()});
-            box->button(QMessageBox::Ok)->click();
-        });
-        m_poll.start(10);
-    }
-
-    std::vector<Box> boxes;
-
-private:
-    QTimer m_poll;
-};
 
 // Records the keys that reach a widget.
 class KeySpy : public QObject
@@ -279,13 +252,13 @@ void CalenuTest::monthAndYearChange()
     QFETCH(CalendarDate, result);
     Calendar f(start);
     QVERIFY(f.open());
-    BoxAnswerer boxes;
+    BoxAnswerer boxes(QMessageBox::Ok);
     f.act(how);
     QCOMPARE(f.date(), result);
     QCOMPARE(f.mesla(), line(result));
     QCOMPARE(f.nowla(), line(start));
     // A value outside the calendar is ignored without a word.
-    QVERIFY(boxes.boxes.empty());
+    QCOMPARE(boxes.answered(), 0);
 }
 
 void CalenuTest::refusedDateShowsTheErrorBoxAndChangesNothing_data()
@@ -316,12 +289,12 @@ void CalenuTest::refusedDateShowsTheErrorBoxAndChangesNothing()
     QFETCH(CalendarDate, afterDay28);
     Calendar f(start);
     QVERIFY(f.open());
-    BoxAnswerer boxes;
+    BoxAnswerer boxes(QMessageBox::Ok);
     f.act(how);
-    QCOMPARE(boxes.boxes.size(), 1u);
-    QCOMPARE(boxes.boxes[0].text, QStringLiteral("Invalid argument to date encode."));
-    QCOMPARE(boxes.boxes[0].title, QStringLiteral("12 kB free"));
-    QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(boxes.answered(), 1);
+    QCOMPARE(boxes.seen().text, QStringLiteral("Invalid argument to date encode."));
+    QCOMPARE(boxes.seen().title, QStringLiteral("12 kB free"));
+    QCOMPARE(boxes.seen().icon, QMessageBox::Critical);
     // The day is never shortened to fit; both labels keep their texts.
     QCOMPARE(f.date(), start);
     QCOMPARE(f.mesla(), line(start));
@@ -334,7 +307,7 @@ void CalenuTest::refusedDateShowsTheErrorBoxAndChangesNothing()
     f.act(how);
     QCOMPARE(f.date(), afterDay28);
     QCOMPARE(f.mesla(), line(afterDay28));
-    QCOMPARE(boxes.boxes.size(), 1u);
+    QCOMPARE(boxes.answered(), 1);
 }
 
 void CalenuTest::calendarArrowsStayOnTheMonthsDays()
@@ -471,13 +444,13 @@ void CalenuTest::heldSpinRepeatsUntilADateIsRefused()
 {
     Calendar f({2026, 7, 31});
     QVERIFY(f.open());
-    BoxAnswerer boxes;
+    BoxAnswerer boxes(QMessageBox::Ok);
     QAbstractButton* down = f.spin("monspb")->downButton();
     QCOMPARE(down->autoRepeatDelay(), 400);
     QCOMPARE(down->autoRepeatInterval(), 100);
     // 31 August, then 31 September is refused and the repetition ends.
     QTest::mousePress(down, Qt::LeftButton);
-    QTRY_COMPARE(boxes.boxes.size(), 1u);
+    QTRY_COMPARE(boxes.answered(), 1);
     QCOMPARE(f.date(), (CalendarDate{2026, 8, 31}));
     QVERIFY(!down->isDown());
     // Three repeat intervals later, still no second box and no change.
@@ -487,7 +460,7 @@ void CalenuTest::heldSpinRepeatsUntilADateIsRefused()
     sentinel.start(100);
     QTRY_COMPARE(ticks, 3);
     QTest::mouseRelease(down, Qt::LeftButton);
-    QCOMPARE(boxes.boxes.size(), 1u);
+    QCOMPARE(boxes.answered(), 1);
     QCOMPARE(f.date(), (CalendarDate{2026, 8, 31}));
 }
 
