@@ -131,6 +131,22 @@ TEST_F(Accessibility, CalendarReadsAsATableOfDays)
     EXPECT_NE(tree.find("|filler|Month|shift Up/Down"), std::string::npos) << tree;
     EXPECT_NE(tree.find("|push button|Next year|"), std::string::npos) << tree;
     EXPECT_NE(tree.find("|push button|Close|close calendar"), std::string::npos) << tree;
+
+    // Real keys: the first Shift+Left moves the focus from Close to the year
+    // spin, the second goes a year back, which only the left line follows.
+    std::smatch date;
+    ASSERT_TRUE(
+        std::regex_search(tree, date, std::regex("\\|label\\|([0-9]+ [A-Za-z]+) ([0-9]+)\\|")));
+    if (date[1].str() == "29 February")
+        GTEST_SKIP() << "a year back from 29 February is refused";
+    ASSERT_TRUE(x().activate(*x().waitForWindow({.className = "Tcalfrm"})));
+    x().pressKey("shift+Left");
+    x().pressKey("shift+Left");
+    const std::string back = date[1].str() + " " + std::to_string(std::stoi(date[2].str()) - 1);
+    const std::string after = treeHolding("|label|" + back + "|");
+    EXPECT_NE(after.find("|label|" + back + "|\n2|label|" + date[0].str().substr(7)),
+              std::string::npos)
+        << after;
 }
 
 } // namespace

@@ -39,6 +39,19 @@ protected:
         });
     }
 
+    // Enough hint yellow in a strip below `top`.
+    bool hintShowsBelow(QPoint top)
+    {
+        return waitUntil([&] {
+            const QImage below = x().grab(QRect(top, QSize(400, 80)));
+            int yellow = 0;
+            for (int y = 0; y < below.height(); ++y)
+                for (int x = 0; x < below.width(); ++x)
+                    yellow += below.pixelColor(x, y) == QColor(255, 255, 0);
+            return yellow > 200;
+        });
+    }
+
     WindowId m_calendar = 0;
 };
 
@@ -52,18 +65,15 @@ TEST_F(CalendarWindow, F4OpensItCentredAtItsSize)
     ASSERT_TRUE(gridPainted(client, 1));
     screenshot("calendar", client.adjusted(-8, -30, 8, 8));
 
-    // Resting on the grid shows its hint.
+    // Resting on the grid shows its hint, and so does resting on the month spin.
     x().movePointer(client.topLeft() + QPoint(100, 100));
     x().movePointer(client.topLeft() + QPoint(101, 100));
-    EXPECT_TRUE(waitUntil([&] {
-        const QImage below = x().grab(QRect(client.left(), client.top() + 100, 400, 80));
-        int yellow = 0;
-        for (int y = 0; y < below.height(); ++y)
-            for (int x = 0; x < below.width(); ++x)
-                yellow += below.pixelColor(x, y) == QColor(255, 255, 0);
-        return yellow > 200;
-    }));
+    EXPECT_TRUE(hintShowsBelow(client.topLeft() + QPoint(0, 100)));
     screenshot("calendar-with-hint", client.adjusted(-8, -30, 180, 60));
+    x().movePointer(client.topLeft() + QPoint(18, 166));
+    x().movePointer(client.topLeft() + QPoint(18, 167));
+    EXPECT_TRUE(hintShowsBelow(client.topLeft() + QPoint(0, 167)));
+    screenshot("calendar-month-spin-hint", client.adjusted(-8, -30, 180, 60));
 }
 
 TEST_F(CalendarWindow, GrowsWithTheDesktopFontResolution)
