@@ -63,8 +63,7 @@ Tcalfrm::Tcalfrm(const Clock& clock, WindowIdentity* identity, QWidget* parent)
     setWindowTitle(QStringLiteral("Calendar"));
     setFixedSize(scale(QSize(257, 193)));
     setFont(scale.font(systemFont(13), 13));
-    const QFont sansSerif = scale.font(msSansSerif(13), 13);
-    m_dateFont = sansSerif;
+    m_dateFont = scale.font(msSansSerif(13), 13);
     // Both date lines fit the space up to the next label, so they look alike.
     m_dateWidth = scale(114);
     QPalette black = palette();
@@ -72,7 +71,7 @@ Tcalfrm::Tcalfrm(const Clock& clock, WindowIdentity* identity, QWidget* parent)
 
     m_calen->setObjectName(QStringLiteral("calen"));
     m_calen->setGeometry(scale(QRect(8, 32, 240, 120)));
-    m_calen->setFont(sansSerif);
+    m_calen->setFont(m_dateFont);
     m_calen->setToolTip(QStringLiteral("use arrows / shift  + arrows"));
     m_calen->setAccessibleName(QStringLiteral("Days of the month"));
 
@@ -93,18 +92,17 @@ Tcalfrm::Tcalfrm(const Clock& clock, WindowIdentity* identity, QWidget* parent)
     // Not the dialog's default: Enter in the calendar must not close it.
     m_btnko->setAutoDefault(false);
 
-    for (QLabel* label : {m_mesla, m_nowla}) {
+    for (QLabel* label : {m_mesla, m_nowla})
         label->setPalette(black);
-    }
     m_mesla->setObjectName(QStringLiteral("mesla"));
     m_mesla->move(scale(8), scale(8));
     m_mesla->setText(QStringLiteral("mesla"));
-    fitToWidth(m_mesla, sansSerif, m_mesla->text(), m_dateWidth);
+    fitToWidth(m_mesla, m_dateFont, m_mesla->text(), m_dateWidth);
     m_mesla->adjustSize();
     m_nowla->setObjectName(QStringLiteral("nowla"));
     m_nowla->move(scale(128), scale(8));
     m_nowla->setText(QStringLiteral("nowla"));
-    fitToWidth(m_nowla, sansSerif, m_nowla->text(), m_dateWidth);
+    fitToWidth(m_nowla, m_dateFont, m_nowla->text(), m_dateWidth);
     m_nowla->adjustSize();
 
     // The access letters are underlined, but no control is attached to them:

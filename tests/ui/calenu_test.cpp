@@ -115,6 +115,7 @@ private slots:
     void init() { loftbarApp()->setTitle(QStringLiteral("12 kB free")); }
     void controlsAreLaidOutScaled_data();
     void controlsAreLaidOutScaled();
+    void longTextsFitTheirPlaces();
     void closeIsTheOnlyTabStopAndAccessLettersAttachToNothing();
     void firstOpeningShowsTheStartDateInBothLabels();
     void clickedDayShowsInMeslaUntilReopened();
@@ -163,6 +164,23 @@ void CalenuTest::controlsAreLaidOutScaled()
     QCOMPARE(mesla->pos(), QPoint(scale(8), scale(8)));
     QCOMPARE(mesla->size(), mesla->sizeHint());
     QCOMPARE(f.find<QLabel>("nowla")->pos(), QPoint(scale(128), scale(8)));
+}
+
+void CalenuTest::longTextsFitTheirPlaces()
+{
+    // The substitute faces are wider than the old ones.
+    Calendar f({2026, 9, 28});
+    QVERIFY(f.open());
+    const auto* mesla = f.find<QLabel>("mesla");
+    const auto* nowla = f.find<QLabel>("nowla");
+    QCOMPARE(nowla->text(), QStringLiteral("28 September 2026"));
+    QVERIFY(mesla->geometry().right() < nowla->x());
+    QVERIFY(nowla->geometry().right() < f.window->width());
+    for (const auto& [name, text] : {std::pair{"lames", "Month"}, std::pair{"larok", "Year"}}) {
+        const auto* label = f.find<QLabel>(name);
+        QVERIFY(QFontMetrics(label->font()).horizontalAdvance(QLatin1String(text)) <=
+                label->width());
+    }
 }
 
 void CalenuTest::closeIsTheOnlyTabStopAndAccessLettersAttachToNothing()
