@@ -27,9 +27,9 @@ QString fromUtf8(std::string_view text)
 }
 
 // The substitute faces run wider than the old ones: a text that would not
-// fit its place is condensed just enough to fit, rather than cut or run into
-// its neighbour.
-void fitToWidth(QLabel* label, const QFont& font, const QString& text, int width)
+// fit its place gets the font condensed just enough to fit, rather than being
+// cut or running into its neighbour.
+QFont fittedFont(const QFont& font, const QString& text, int width)
 {
     QFont fitted = font;
     const int natural = QFontMetrics(font).horizontalAdvance(text);
@@ -38,7 +38,7 @@ void fitToWidth(QLabel* label, const QFont& font, const QString& text, int width
     // Where no narrower face is found, a smaller size.
     while (QFontMetrics(fitted).horizontalAdvance(text) > width && fitted.pixelSize() > 6)
         fitted.setPixelSize(fitted.pixelSize() - 1);
-    label->setFont(fitted);
+    return fitted;
 }
 
 bool isArrow(int key)
@@ -63,15 +63,13 @@ Tcalfrm::Tcalfrm(const Clock& clock, WindowIdentity* identity, QWidget* parent)
     setWindowTitle(QStringLiteral("Calendar"));
     setFixedSize(scale(QSize(257, 193)));
     setFont(scale.font(systemFont(13), 13));
-    m_dateFont = scale.font(msSansSerif(13), 13);
-    // Both date lines fit the space up to the next label, so they look alike.
-    m_dateWidth = scale(114);
+    const QFont sansSerif = scale.font(msSansSerif(13), 13);
     QPalette black = palette();
     black.setColor(QPalette::WindowText, Qt::black);
 
     m_calen->setObjectName(QStringLiteral("calen"));
     m_calen->setGeometry(scale(QRect(8, 32, 240, 120)));
-    m_calen->setFont(m_dateFont);
+    m_calen->setFont(sansSerif);
     m_calen->setToolTip(QStringLiteral("use arrows / shift  + arrows"));
     m_calen->setAccessibleName(QStringLiteral("Days of the month"));
 
@@ -92,17 +90,20 @@ Tcalfrm::Tcalfrm(const Clock& clock, WindowIdentity* identity, QWidget* parent)
     // Not the dialog's default: Enter in the calendar must not close it.
     m_btnko->setAutoDefault(false);
 
-    for (QLabel* label : {m_mesla, m_nowla})
+    // One font for both date lines, in which the longest one fits the space
+    // up to the next label: the lines look alike and keep their size.
+    const QFont dateFont = fittedFont(sansSerif, QStringLiteral("30 September 9999"), scale(114));
+    for (QLabel* label : {m_mesla, m_nowla}) {
         label->setPalette(black);
+        label->setFont(dateFont);
+    }
     m_mesla->setObjectName(QStringLiteral("mesla"));
     m_mesla->move(scale(8), scale(8));
     m_mesla->setText(QStringLiteral("mesla"));
-    fitToWidth(m_mesla, m_dateFont, m_mesla->text(), m_dateWidth);
     m_mesla->adjustSize();
     m_nowla->setObjectName(QStringLiteral("nowla"));
     m_nowla->move(scale(128), scale(8));
     m_nowla->setText(QStringLiteral("nowla"));
-    fitToWidth(m_nowla, m_dateFont, m_nowla->text(), m_dateWidth);
     m_nowla->adjustSize();
 
     // The access letters are underlined, but no control is attached to them:
@@ -115,7 +116,7 @@ Tcalfrm::Tcalfrm(const Clock& clock, WindowIdentity* identity, QWidget* parent)
         label->setTextFormat(Qt::RichText);
         label->setAccessibleName(plain);
         label->setGeometry(scale(place));
-        fitToWidth(label, font(), plain, label->width());
+        label->setFont(fittedFont(font(), plain, label->width()));
         return label;
     };
     accessLetterLabel("lames", QStringLiteral("<u>M</u>onth"), QStringLiteral("Month"),
@@ -252,7 +253,6 @@ bool Tcalfrm::accepted(DateChange change, SpinButton* repeating)
 void Tcalfrm::setDateLine(QLabel* label)
 {
     label->setText(fromUtf8(dateLine(m_calen->date())));
-    fitToWidth(label, m_dateFont, label->text(), m_dateWidth);
     label->adjustSize();
 }
 

@@ -3,7 +3,6 @@
 #include "core/calendar_date.h"
 
 #include <QDialog>
-#include <QFont>
 
 class QLabel;
 class QPushButton;
@@ -52,8 +51,6 @@ private:
     QPushButton* m_btnko;
     QLabel* m_mesla;
     QLabel* m_nowla;
-    QFont m_dateFont;
-    int m_dateWidth;
     bool m_placed = false;
 };
 

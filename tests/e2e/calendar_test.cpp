@@ -89,4 +89,50 @@ TEST_F(CalendarWindow, GrowsWithTheDesktopFontResolution)
     screenshot("calendar-192dpi", client.adjusted(-8, -30, 8, 8));
 }
 
+TEST_F(CalendarWindow, RefusedDateIsReportedUnderTheApplicationTitle)
+{
+    const QRect client = openCalendar();
+    ASSERT_TRUE(gridPainted(client, 1));
+    // Grid cells are 34 x 17 from (8, 32); the second week always holds days.
+    const auto cellCentre = [&](int row, int column) {
+        return client.topLeft() + QPoint(8 + column * 34 + 17, 32 + row * 17 + 8);
+    };
+    x().click(cellCentre(2, 0));
+    // Back to January of this year: the month stops there.
+    for (int i = 0; i < 12; ++i)
+        x().pressKey("shift+Up");
+    const auto today = std::chrono::year_month_day(
+        std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()));
+    const int firstColumn =
+        static_cast<int>(
+            std::chrono::weekday(std::chrono::sys_days(today.year() / std::chrono::January / 1))
+                .iso_encoding()) -
+        1;
+    x().click(cellCentre((firstColumn + 30) / 7 + 1, (firstColumn + 30) % 7));
+    // After the first tick the application title reads the free memory.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto bar = x().windows(barQuery);
+        return !bar.empty() && x().windowInfo(bar[0])->wmIconName.ends_with(" kB free");
+    }));
+    x().pressKey("shift+Down");
+
+    std::optional<WindowId> box;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const WindowId id : x().windows({})) {
+            const auto info = x().windowInfo(id);
+            if (info && info->wmName.ends_with(" kB free") && info->className != "Tsmalf") {
+                box = id;
+                return true;
+            }
+        }
+        return false;
+    }));
+    screenshot("calendar-refused-date", x().windowInfo(*box)->geometry.adjusted(-10, -30, 10, 10));
+    ASSERT_TRUE(x().activate(*box));
+    x().pressKey("Return");
+    EXPECT_TRUE(waitUntil([&] { return !x().windowInfo(*box); }));
+    // The calendar is active again and still open.
+    EXPECT_TRUE(waitUntil([&] { return x().activeWindow() == m_calendar; }));
+}
+
 } // namespace
