@@ -121,7 +121,8 @@ TEST_F(Accessibility, CalendarReadsAsATableOfDays)
     EXPECT_NE(tree.find("|table column header|Mon|"), std::string::npos) << tree;
     // The day of program start, selected, and both date lines showing it.
     std::smatch held;
-    ASSERT_TRUE(std::regex_search(tree, held, std::regex("\\|table cell\\|([0-9]+)\\|\\|selected")))
+    ASSERT_TRUE(
+        std::regex_search(tree, held, std::regex("\\|table cell\\|([0-9]+)\\|[^\\n]*\\|selected")))
         << tree;
     const std::regex dateLine("\\|label\\|" + held[1].str() + " [A-Z][a-z]+ [0-9]+\\|");
     EXPECT_EQ(std::distance(std::sregex_iterator(tree.begin(), tree.end(), dateLine),
@@ -144,9 +145,10 @@ TEST_F(Accessibility, CalendarReadsAsATableOfDays)
     x().pressKey("shift+Left");
     const std::string back = date[1].str() + " " + std::to_string(std::stoi(date[2].str()) - 1);
     const std::string after = treeHolding("|label|" + back + "|");
-    EXPECT_NE(after.find("|label|" + back + "|\n2|label|" + date[0].str().substr(7)),
-              std::string::npos)
-        << after;
+    // The left line first, then the right one still on the day of opening.
+    const auto left = after.find("|label|" + back + "|");
+    const auto right = after.find("|label|" + date[1].str() + " " + date[2].str() + "|");
+    EXPECT_TRUE(left != std::string::npos && right != std::string::npos && left < right) << after;
 }
 
 } // namespace

@@ -127,8 +127,7 @@ private slots:
     void inputWhileWindowsAreAskedToCloseIsDropped();
     void doubleClickArmsMovingAndHidesTheDialog();
     void helpShowsItsContentsOrNamesTheMissingFile();
-    void helpMarksWhatIsStillToCome_data();
-    void helpMarksWhatIsStillToCome();
+    void helpMarksNothingAsStillToCome();
     // Last: once exit() has run, every later nested event loop returns at once.
     void exitEndsTheLoopWithoutSessionPrompt();
 };
@@ -839,30 +838,17 @@ void SmallbTest::helpShowsItsContentsOrNamesTheMissingFile()
     QVERIFY(!help->isVisible());
 }
 
-void SmallbTest::helpMarksWhatIsStillToCome_data()
+void SmallbTest::helpMarksNothingAsStillToCome()
 {
-    // A feature leaves this list as it comes to work, and its mark the help.
-    QTest::addColumn<QString>("phrase");
-    for (const char* phrase : {"Opens the month calendar"})
-        QTest::newRow(phrase) << QString::fromLatin1(phrase);
-}
-
-void SmallbTest::helpMarksWhatIsStillToCome()
-{
-    QFETCH(QString, phrase);
+    // Every feature works, so no passage of the help may say it is to come.
     QFile file(QStringLiteral(LOFTBAR_HELP_FILE));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QTextDocument help;
     help.setHtml(QString::fromUtf8(file.readAll()));
-    int found = 0;
-    for (QTextBlock block = help.begin(); block.isValid(); block = block.next()) {
-        if (!block.text().contains(phrase, Qt::CaseInsensitive))
-            continue;
-        ++found;
-        QVERIFY2(block.text().contains(QLatin1String("still to come"), Qt::CaseInsensitive),
+    for (QTextBlock block = help.begin(); block.isValid(); block = block.next())
+        QVERIFY2(!block.text().contains(QLatin1String("still to come"), Qt::CaseInsensitive),
                  qPrintable(block.text()));
-    }
-    QVERIFY(found > 0);
+    QVERIFY(help.toPlainText().contains(QLatin1String("Opens the month calendar")));
 }
 
 int main(int argc, char** argv)
