@@ -135,26 +135,35 @@ Tcalfrm::Tcalfrm(const Clock& clock, WindowIdentity* identity, QWidget* parent)
     connect(m_yearspb, &SpinButton::downClick, this, &Tcalfrm::yearspbDownClick);
     connect(m_btnko, &QPushButton::clicked, this, &Tcalfrm::btnkoClick);
 
-    // Key preview: the window sees every key before the focused control does.
-    qApp->installEventFilter(this);
-
     setWindowClass(*this, identity, "Tcalfrm");
 }
 
 void Tcalfrm::showEvent(QShowEvent* event)
 {
-    if (!m_placed) {
-        // Centred once; afterwards QDialog leaves it where the user put it.
-        m_placed = true;
-        QScreen* where = QGuiApplication::screenAt(QCursor::pos());
-        if (!where)
-            where = screen();
-        QRect frame = frameGeometry();
-        frame.moveCenter(where->availableGeometry().center());
-        move(frame.topLeft());
+    // A window manager's restore is no new opening.
+    if (!event->spontaneous()) {
+        if (!m_placed) {
+            // Centred once; afterwards QDialog leaves it where the user put it.
+            m_placed = true;
+            QScreen* where = QGuiApplication::screenAt(QCursor::pos());
+            if (!where)
+                where = screen();
+            QRect frame = frameGeometry();
+            frame.moveCenter(where->availableGeometry().center());
+            move(frame.topLeft());
+        }
+        FormShow();
     }
-    FormShow();
+    // Key preview: the window sees every key before the focused control
+    // does. Only while it shows, so other events never pass through it.
+    qApp->installEventFilter(this);
     QDialog::showEvent(event);
+}
+
+void Tcalfrm::hideEvent(QHideEvent* event)
+{
+    qApp->removeEventFilter(this);
+    QDialog::hideEvent(event);
 }
 
 void Tcalfrm::FormShow()
