@@ -67,8 +67,11 @@ protected:
         const auto started = std::chrono::steady_clock::now();
         for (int i = 2; i <= count; ++i) {
             trigger();
-            ASSERT_TRUE(waitUntil([&] { return lines(m_log).size() >= std::size_t(i); }))
-                << "start " << i << " did not come";
+            if (!waitUntil([&] { return lines(m_log).size() >= std::size_t(i); })) {
+                screenshot("start-" + std::to_string(i) + "-missing");
+                FAIL() << "start " << i << " did not come; " << lines(m_log).size()
+                       << " in the log";
+            }
         }
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
