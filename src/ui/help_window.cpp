@@ -1,5 +1,6 @@
 #include "ui/help_window.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QShortcut>
@@ -8,6 +9,24 @@
 #include <QVBoxLayout>
 
 namespace loftbar {
+
+namespace {
+
+// A help page is text; a zero byte means some other file took its name, which
+// the browser would show as a page of noise.
+bool holdsZeroByte(const QString& file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    for (QByteArray chunk; !(chunk = in.read(64 * 1024)).isEmpty();) {
+        if (chunk.contains('\0'))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 HelpWindow::HelpWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), m_browser(new QTextBrowser(this))
@@ -30,6 +49,11 @@ void HelpWindow::showHelp(const QString& file)
     if (!info.isFile() || !info.isReadable()) {
         QMessageBox::warning(parentWidget(), QStringLiteral("Quilmark Loftbar"),
                              QStringLiteral("The help file %1 cannot be found.").arg(file));
+        return;
+    }
+    if (holdsZeroByte(file)) {
+        QMessageBox::warning(parentWidget(), QStringLiteral("Quilmark Loftbar"),
+                             QStringLiteral("The help file %1 is not a help page.").arg(file));
         return;
     }
     QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());

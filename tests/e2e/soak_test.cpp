@@ -20,6 +20,8 @@ const auto* const desktopEnvironment =
 const WindowQuery fontPreviewQuery{.className = "Tfform"};
 const WindowQuery calendarQuery{.title = std::string("Calendar")};
 const WindowQuery helpQuery{.title = std::string("Quilmark Loftbar help")};
+// A user entry makes the menu taller than any hint.
+const std::string settings = "[Usermenu]\ncommand1=true\ncaption1=&True\n";
 
 class Soak : public E2eTest
 {
@@ -69,7 +71,9 @@ protected:
     {
         focusBar();
         open();
-        ASSERT_TRUE(waitUntil([&] { return popups(40) > 0; }, 60s)) << "no menu";
+        if (!waitUntil([&] { return popups(40) > 0; }, 60s))
+            screenshot("no-menu");
+        ASSERT_TRUE(popups(40) > 0) << "no menu";
         x().pressKey("Escape");
         ASSERT_TRUE(waitUntil([&] { return popups(40) == 0; }, 60s)) << "the menu stayed";
     }
@@ -114,7 +118,7 @@ std::chrono::seconds soakTime()
 
 TEST_F(Soak, DrivenForAWhileTheBarKeepsItsMemoryAndDescriptors)
 {
-    startBar(launchLoftbar({.settings = "[Usermenu]\ncommand1=true\ncaption1=&True\n"}));
+    startBar(launchLoftbar({.settings = settings}));
     // Two rounds fill Qt's caches and load what the windows need once.
     round();
     round();
@@ -152,7 +156,7 @@ TEST_F(Soak, MemcheckFindsNoDefinitelyLostBlockOfOurs)
     if (!std::filesystem::exists("/usr/bin/valgrind"))
         GTEST_SKIP() << "valgrind is not installed (scripts/install-deps --soak)";
     // The first launch puts the program and its help file in programDir().
-    ASSERT_EQ(launchLoftbar({.arguments = {"ExIt"}}).waitForExit(30s), 0);
+    ASSERT_EQ(launchLoftbar({.settings = settings, .arguments = {"ExIt"}}).waitForExit(30s), 0);
     const auto xml = artifactDir() / "memcheck.xml";
     auto& loftbar = launch({"valgrind", "--tool=memcheck", "--leak-check=full",
                             "--show-leak-kinds=definite", "--num-callers=50",

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 using namespace loftbar::e2e;
 using namespace std::chrono_literals;
@@ -66,6 +67,9 @@ protected:
         const ProcessFigures before = processFigures(m_pid);
         const auto started = std::chrono::steady_clock::now();
         for (int i = 2; i <= count; ++i) {
+            // X11 marks a repeat by a press in the same millisecond as the
+            // release before it, which XTest can reach and no hand can.
+            std::this_thread::sleep_for(2ms);
             trigger();
             if (!waitUntil([&] { return lines(m_log).size() >= std::size_t(i); })) {
                 screenshot("start-" + std::to_string(i) + "-missing");

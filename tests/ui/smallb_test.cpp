@@ -4,6 +4,7 @@
 #include "core/settings.h"
 #include "fakes.h"
 #include "support/box_answerer.h"
+#include "support/temp_folder.h"
 #include "ui/application.h"
 #include "ui/panel.h"
 #include "ui/smallb.h"
@@ -127,6 +128,7 @@ private slots:
     void inputWhileWindowsAreAskedToCloseIsDropped();
     void doubleClickArmsMovingAndHidesTheDialog();
     void helpShowsItsContentsOrNamesTheMissingFile();
+    void binaryHelpFileIsNamedInABox();
     void helpMarksNothingAsStillToCome();
     // Last: once exit() has run, every later nested event loop returns at once.
     void exitEndsTheLoopWithoutSessionPrompt();
@@ -836,6 +838,24 @@ void SmallbTest::helpShowsItsContentsOrNamesTheMissingFile()
     QVERIFY(QTest::qWaitForWindowActive(help));
     QTest::keyClick(browser, Qt::Key_Escape);
     QVERIFY(!help->isVisible());
+}
+
+void SmallbTest::binaryHelpFileIsNamedInABox()
+{
+    BarFixture f;
+    f.showActive();
+    const testing_support::TempFolder folder;
+    QByteArray bytes(300'000, 'a');
+    bytes[200'000] = '\0';
+    const QString binary = QString::fromStdString(
+        folder.write("loftbar.html", std::string_view(bytes.constData(), bytes.size())).string());
+    loftbarApp()->setHelpFile(binary);
+    auto seen = answerNextBox(QMessageBox::Ok);
+    QTest::keyClick(&f.bar, Qt::Key_F1);
+    QVERIFY(seen->shown);
+    QVERIFY2(seen->text.contains(binary), qPrintable(seen->text));
+    auto* help = f.bar.findChild<QWidget*>(QStringLiteral("helpWindow"));
+    QVERIFY(!help || !help->isVisible());
 }
 
 void SmallbTest::helpMarksNothingAsStillToCome()
