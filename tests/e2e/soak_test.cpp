@@ -140,8 +140,8 @@ TEST_F(Soak, DrivenForAWhileTheBarKeepsItsMemoryAndDescriptors)
     std::printf("%d rounds, %d hints seen; descriptors %zu -> %zu (highest %zu); "
                 "Private_Dirty %ld -> %ld kB (highest %ld); Rss %ld -> %ld kB (highest %ld)\n",
                 rounds, m_hints, start.descriptors, end.descriptors, highest.descriptors,
-                start.privateDirtyKiB, end.privateDirtyKiB, highest.privateDirtyKiB,
-                start.rssKiB, end.rssKiB, highest.rssKiB);
+                start.privateDirtyKiB, end.privateDirtyKiB, highest.privateDirtyKiB, start.rssKiB,
+                end.rssKiB, highest.rssKiB);
     EXPECT_GT(rounds, 0);
     EXPECT_EQ(end.descriptors, start.descriptors);
     // The allocator keeps some slack from round to round; a leak of a few
@@ -158,10 +158,10 @@ TEST_F(Soak, MemcheckFindsNoDefinitelyLostBlockOfOurs)
     // The first launch puts the program and its help file in programDir().
     ASSERT_EQ(launchLoftbar({.settings = settings, .arguments = {"ExIt"}}).waitForExit(30s), 0);
     const auto xml = artifactDir() / "memcheck.xml";
-    auto& loftbar = launch({"valgrind", "--tool=memcheck", "--leak-check=full",
-                            "--show-leak-kinds=definite", "--num-callers=50",
-                            "--suppressions=" LOFTBAR_VALGRIND_SUPPRESSIONS, "--xml=yes",
-                            "--xml-file=" + xml.string(), (programDir() / "loftbar").string()});
+    auto& loftbar =
+        launch({"valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite",
+                "--num-callers=50", "--suppressions=" LOFTBAR_VALGRIND_SUPPRESSIONS, "--xml=yes",
+                "--xml-file=" + xml.string(), (programDir() / "loftbar").string()});
     startBar(loftbar);
     round();
     focusBar();

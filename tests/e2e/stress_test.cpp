@@ -88,7 +88,8 @@ protected:
         EXPECT_TRUE(waitUntil([&] {
             return processFigures(m_pid).descriptors == before.descriptors;
         })) << "before: "
-            << before.descriptors << ", now: " << ::testing::PrintToString(descriptorTargets(m_pid));
+            << before.descriptors
+            << ", now: " << ::testing::PrintToString(descriptorTargets(m_pid));
         const ProcessFigures after = processFigures(m_pid);
 
         const auto log = lines(m_log);

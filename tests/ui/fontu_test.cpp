@@ -101,6 +101,7 @@ private slots:
     void enterAndEscapeLeaveTheWindowOpen();
     void accessKeysToggleTheBoxAndClose();
     void emptyFontList();
+    void tenThousandOddNames();
 };
 
 void FontPreviewTest::firstOpening_data()
@@ -356,6 +357,38 @@ void FontPreviewTest::emptyFontList()
     // With no rows to move between, Tab leaves the grid.
     QCOMPARE(QApplication::focusWidget(), preview.esampl);
     QVERIFY(preview.form->isVisible());
+}
+
+void FontPreviewTest::tenThousandOddNames()
+{
+    // Names no font has: long, blank, control characters, right to left.
+    QStringList fonts = {QString(),
+                         QStringLiteral(" "),
+                         QString(1000, QLatin1Char('W')),
+                         QStringLiteral("tab\tnew\nline"),
+                         QString::fromUtf8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d"),
+                         QStringLiteral("&&&")};
+    for (int i = fonts.size(); i < 10'000; ++i)
+        fonts << QStringLiteral("Family %1").arg(i, 5, 10, QLatin1Char('0'));
+    for (const bool show : {false, true}) {
+        Preview preview(show, fonts);
+        QVERIFY(preview.open());
+        QCOMPARE(preview.bolist->count(), 10'000);
+        QCOMPARE(preview.grid->model()->rowCount(), 10'000);
+        QTest::keyClick(preview.bolist, Qt::Key_End);
+        QCOMPARE(preview.bolist->currentRow(), 9'999);
+        QCOMPARE(preview.grid->currentIndex().row(), 9'999);
+        QCOMPARE(preview.lname->text(), preview.entries().last());
+        preview.bsampl->setChecked(!show);
+        preview.doubleClickList();
+        QCOMPARE(preview.grid->model()->index(9'999, 0).data().toString(),
+                 QStringLiteral("Sample"));
+        QTest::keyClick(preview.bolist, Qt::Key_Home);
+        QCOMPARE(preview.lname->text(), preview.entries().first());
+        // Every row draws, whatever its name.
+        preview.grid->grab();
+        preview.bolist->grab();
+    }
 }
 
 int main(int argc, char** argv)
