@@ -175,6 +175,7 @@ TEST_F(Soak, MemcheckFindsNoDefinitelyLostBlockOfOurs)
     QFile file(QString::fromStdString(xml.string()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QXmlStreamReader reader(&file);
+    bool finished = false;
     int definite = 0;
     int ours = 0;
     long lostBytes = 0;
@@ -193,6 +194,8 @@ TEST_F(Soak, MemcheckFindsNoDefinitelyLostBlockOfOurs)
                 bytes = 0;
                 own = false;
                 where.clear();
+            } else if (name == u"state") {
+                finished = reader.readElementText() == u"FINISHED";
             } else if (name == u"kind") {
                 kind = reader.readElementText();
             } else if (name == u"leakedbytes") {
@@ -215,6 +218,7 @@ TEST_F(Soak, MemcheckFindsNoDefinitelyLostBlockOfOurs)
         }
     }
     ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    ASSERT_TRUE(finished) << "memcheck did not finish its run";
     std::printf("memcheck: %d definitely-lost records (%ld bytes) left after suppressions, "
                 "%d with a frame of ours\n",
                 definite, lostBytes, ours);
