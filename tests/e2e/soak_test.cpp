@@ -1,3 +1,4 @@
+#include "disc_image.h"
 #include "loftbar_e2e.h"
 #include "process_figures.h"
 #include "support/e2e_test.h"
@@ -155,8 +156,16 @@ TEST_F(Soak, MemcheckFindsNoDefinitelyLostBlockOfOurs)
 {
     if (!std::filesystem::exists("/usr/bin/valgrind"))
         GTEST_SKIP() << "valgrind is not installed (scripts/install-deps --soak)";
+    // A disc image played into a file brings in libcdio and ALSA too.
+    const auto discs = programDir() / "discs";
+    std::filesystem::create_directories(discs);
+    const loftbar::testing_support::DiscImage disc(discs, "tones", {{true, 10 * 75}, {true, 75}});
+    const auto played = artifactDir() / "cd.raw";
+    const std::string withCd = settings +
+                               "[CD]\nDevice=discs/tones.cue\nAudio=file:FILE=" + played.string() +
+                               ",FORMAT=raw\n";
     // The first launch puts the program and its help file in programDir().
-    ASSERT_EQ(launchLoftbar({.settings = settings, .arguments = {"ExIt"}}).waitForExit(30s), 0);
+    ASSERT_EQ(launchLoftbar({.settings = withCd, .arguments = {"ExIt"}}).waitForExit(30s), 0);
     const auto xml = artifactDir() / "memcheck.xml";
     auto& loftbar =
         launch({"valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite",
@@ -164,6 +173,11 @@ TEST_F(Soak, MemcheckFindsNoDefinitelyLostBlockOfOurs)
                 "--xml-file=" + xml.string(), (programDir() / "loftbar").string()});
     startBar(loftbar);
     round();
+    focusBar();
+    x().typeText("+");
+    EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(played); }, 60s)) << "no play";
+    x().typeText(">");
+    x().typeText("-");
     focusBar();
     x().pressKey("shift+ctrl+F1");
     const auto prompt = x().waitForWindow({.title = std::string("Loftbar")}, 60s);
