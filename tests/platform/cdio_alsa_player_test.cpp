@@ -309,6 +309,25 @@ INSTANTIATE_TEST_SUITE_P(
                          .string();
                  },
                  "cannot read disc image"},
+        FaultRow{"TocTracksPastTheData",
+                 [](const TempFolder& f) {
+                     f.write("short.bin", std::string(10 * SectorBytes, '\1'));
+                     return f
+                         .write("short.toc", "CD_DA\nTRACK AUDIO\nAUDIOFILE \"short.bin\" "
+                                             "00:30:00 00:10:00\n")
+                         .string();
+                 },
+                 "cannot read disc image"},
+        FaultRow{"TocSecondTrackPastTheData",
+                 [](const TempFolder& f) {
+                     f.write("short.bin", std::string(10 * SectorBytes, '\1'));
+                     return f
+                         .write("short.toc", "CD_DA\nTRACK AUDIO\nAUDIOFILE \"short.bin\" "
+                                             "00:00:00 00:00:05\nTRACK AUDIO\nAUDIOFILE "
+                                             "\"short.bin\" 01:00:00 00:02:00\n")
+                         .string();
+                 },
+                 "cannot read disc image"},
         FaultRow{"SeveralDataFiles",
                  [](const TempFolder& f) {
                      f.write("a.bin", std::string(SectorBytes, '\1'));
