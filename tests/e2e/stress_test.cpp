@@ -81,9 +81,12 @@ protected:
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
         // Each child is reaped: none stays, as a zombie or otherwise.
-        EXPECT_TRUE(waitUntil([&] { return childrenOf(m_pid).empty(); }))
-            << childrenOf(m_pid).size() << " children left, the first in state "
-            << childrenOf(m_pid).front().state;
+        std::vector<ChildState> left;
+        EXPECT_TRUE(waitUntil([&] {
+            left = childrenOf(m_pid);
+            return left.empty();
+        })) << left.size()
+            << " children left, the first in state " << (left.empty() ? '-' : left.front().state);
         // Descriptors a start opens close when it is done.
         EXPECT_TRUE(waitUntil([&] {
             return processFigures(m_pid).descriptors == before.descriptors;
