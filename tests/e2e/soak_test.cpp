@@ -105,6 +105,22 @@ protected:
         openAndClose("F1", helpQuery, [&](WindowId) { x().pressKey("Escape"); });
     }
 
+    // Qt draws large areas on a pool of threads, each with an eventfd, that
+    // end after 30 s idle: figures are taken with none of them alive.
+    ProcessFigures settledFigures()
+    {
+        const auto pooled = [&] {
+            int count = 0;
+            for (const auto& task :
+                 std::filesystem::directory_iterator("/proc/" + std::to_string(m_pid) + "/task"))
+                count += readFile(task.path() / "comm").rfind("Thread (pooled)", 0) == 0;
+            return count;
+        };
+        EXPECT_TRUE(waitUntil([&] { return pooled() == 0; }, 90s, 200ms))
+            << pooled() << " pooled threads stayed";
+        return processFigures(m_pid);
+    }
+
     pid_t m_pid = 0;
     WindowId m_bar = 0;
     QPoint m_corner;
@@ -123,7 +139,8 @@ TEST_F(Soak, DrivenForAWhileTheBarKeepsItsMemoryAndDescriptors)
     // Two rounds fill Qt's caches and load what the windows need once.
     round();
     round();
-    const ProcessFigures start = processFigures(m_pid);
+    const ProcessFigures start = settledFigures();
+    const auto startTargets = descriptorTargets(m_pid);
     ProcessFigures highest = start;
     int rounds = 0;
     const auto until = std::chrono::steady_clock::now() + soakTime();
@@ -137,14 +154,16 @@ TEST_F(Soak, DrivenForAWhileTheBarKeepsItsMemoryAndDescriptors)
         highest.privateDirtyKiB = std::max(highest.privateDirtyKiB, now.privateDirtyKiB);
         highest.rssKiB = std::max(highest.rssKiB, now.rssKiB);
     }
-    const ProcessFigures end = processFigures(m_pid);
+    const ProcessFigures end = settledFigures();
     std::printf("%d rounds, %d hints seen; descriptors %zu -> %zu (highest %zu); "
                 "Private_Dirty %ld -> %ld kB (highest %ld); Rss %ld -> %ld kB (highest %ld)\n",
                 rounds, m_hints, start.descriptors, end.descriptors, highest.descriptors,
                 start.privateDirtyKiB, end.privateDirtyKiB, highest.privateDirtyKiB, start.rssKiB,
                 end.rssKiB, highest.rssKiB);
     EXPECT_GT(rounds, 0);
-    EXPECT_EQ(end.descriptors, start.descriptors);
+    EXPECT_EQ(end.descriptors, start.descriptors)
+        << "at the start: " << ::testing::PrintToString(startTargets)
+        << "\nat the end: " << ::testing::PrintToString(descriptorTargets(m_pid));
     // The allocator keeps some slack from round to round; a leak of a few
     // hundred bytes a round over ten minutes would pass this, a window's worth not.
     EXPECT_LE(end.privateDirtyKiB, start.privateDirtyKiB + 1024);
