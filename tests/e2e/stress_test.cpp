@@ -60,6 +60,12 @@ protected:
     // before the next: the bar answers a key each time or the test fails.
     void launchInARow(int count, const std::function<void()>& trigger)
     {
+        // The memory read-outs of the two right panels open what the bar
+        // keeps open from its first read-out on.
+        const QPoint corner = x().windowInfo(m_bar)->geometry.topLeft();
+        x().movePointer(corner + QPoint(102, 8));
+        x().movePointer(corner + QPoint(87, 8));
+        x().movePointer(corner + QPoint(500, 500));
         trigger();
         ASSERT_TRUE(waitUntil([&] { return lines(m_log).size() == 1; })) << "the first start";
         // Whatever the first start opened for good is counted from here.
