@@ -84,17 +84,17 @@ class SteppedClock : public Clock
 {
 public:
     system_clock::time_point now() const override { return at; }
-    std::string dateText() const override
-    {
-        const long long day = duration_cast<hours>(at.time_since_epoch()).count() / 24;
-        return "12/" + twoDigits(day % 28 + 1) + "/26";
-    }
+    CalendarDate localDate() const override { return {2026, 12, static_cast<int>(day() % 28 + 1)}; }
+    std::string dateText() const override { return "12/" + twoDigits(day() % 28 + 1) + "/26"; }
     std::string timeText() const override
     {
         const long long s = duration_cast<seconds>(at.time_since_epoch()).count();
         return twoDigits(s / 3600 % 24) + ":" + twoDigits(s / 60 % 60) + ":" + twoDigits(s % 60);
     }
     system_clock::time_point at{};
+
+private:
+    long long day() const { return duration_cast<hours>(at.time_since_epoch()).count() / 24; }
 };
 
 // Figures that change every call, long enough to leave the short-string buffer.
