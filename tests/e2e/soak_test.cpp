@@ -101,7 +101,7 @@ protected:
         openAndClose("F2", fontPreviewQuery, [&](WindowId window) {
             x().click(x().windowInfo(window)->geometry.topLeft() + QPoint(375, 417));
         });
-        openAndClose("F4", calendarQuery, [&](WindowId) { x().pressKey("Escape"); });
+        openAndClose("F4", calendarQuery, [&](WindowId) { x().pressKey("alt+c"); });
         openAndClose("F1", helpQuery, [&](WindowId) { x().pressKey("Escape"); });
     }
 
