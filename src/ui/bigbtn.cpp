@@ -3,20 +3,18 @@
 #include "core/launcher.h"
 #include "core/run_line.h"
 #include "core/session_control.h"
+#include "ui/centred_window.h"
 #include "ui/fonts.h"
 #include "ui/prompts.h"
 #include "ui/run_line_assist.h"
 #include "ui/session_request.h"
 #include "ui/window_class.h"
 
-#include <QCursor>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <cstdint>
 #include <utility>
 
@@ -143,15 +141,9 @@ void Tbigf::setLineAssist(HistoryStore* history, NameSource* names)
 void Tbigf::showEvent(QShowEvent* event)
 {
     if (!m_placed) {
-        // Centred once, on the screen the user works on. Moving sets
-        // WA_Moved, so QDialog leaves later openings where the user put it.
+        // Centred once; later openings stay where the user put it.
         m_placed = true;
-        QScreen* where = QGuiApplication::screenAt(QCursor::pos());
-        if (!where)
-            where = screen();
-        QRect frame = frameGeometry();
-        frame.moveCenter(where->availableGeometry().center());
-        move(frame.topLeft());
+        centreOnTheUsersScreen(*this);
     }
     QDialog::showEvent(event);
     FormShow();

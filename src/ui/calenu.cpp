@@ -1,6 +1,7 @@
 #include "ui/calenu.h"
 
 #include "core/clock.h"
+#include "ui/centred_window.h"
 #include "ui/error_report.h"
 #include "ui/fonts.h"
 #include "ui/month_calendar.h"
@@ -9,12 +10,10 @@
 #include "ui/window_scale.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <algorithm>
 
 namespace loftbar {
@@ -145,12 +144,7 @@ void Tcalfrm::showEvent(QShowEvent* event)
         if (!m_placed) {
             // Centred once; afterwards QDialog leaves it where the user put it.
             m_placed = true;
-            QScreen* where = QGuiApplication::screenAt(QCursor::pos());
-            if (!where)
-                where = screen();
-            QRect frame = frameGeometry();
-            frame.moveCenter(where->availableGeometry().center());
-            move(frame.topLeft());
+            centreOnTheUsersScreen(*this);
         }
         FormShow();
     }

@@ -1,15 +1,14 @@
 #include "ui/fontu.h"
 
 #include "core/settings.h"
+#include "ui/centred_window.h"
 #include "ui/font_grid.h"
 #include "ui/fonts.h"
 #include "ui/window_class.h"
 #include "ui/window_scale.h"
 
 #include <QCheckBox>
-#include <QCursor>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,7 +16,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QStyle>
 #include <utility>
 
@@ -145,15 +143,9 @@ Tfform::Tfform(const TBarSettings& settings, const QStringList& screenFonts,
 void Tfform::showEvent(QShowEvent* event)
 {
     if (!m_placed) {
-        // Centred once, on the screen the user works on; later openings stay
-        // where the user left the window.
+        // Centred once; later openings stay where the user left the window.
         m_placed = true;
-        QScreen* where = QGuiApplication::screenAt(QCursor::pos());
-        if (!where)
-            where = screen();
-        QRect frame = frameGeometry();
-        frame.moveCenter(where->availableGeometry().center());
-        move(frame.topLeft());
+        centreOnTheUsersScreen(*this);
     }
     FormShow();
     QDialog::showEvent(event);
