@@ -1,5 +1,8 @@
 #include "platform/x11_display.h"
 
+#include <QGuiApplication>
+
+// Xlib's macros clash with Qt's names, so it comes after every Qt header.
 #include <X11/Xlib.h>
 #include <cstdlib>
 #include <xcb/xcb.h>
@@ -9,6 +12,14 @@ namespace loftbar {
 void XDisplayCloser::operator()(_XDisplay* display) const
 {
     XCloseDisplay(display);
+}
+
+_XDisplay* qtX11Display()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->display() : nullptr;
 }
 
 XDisplayConnection openXDisplay(const std::string& name)

@@ -15,6 +15,9 @@ struct XDisplayCloser
 };
 using XDisplayConnection = std::unique_ptr<_XDisplay, XDisplayCloser>;
 
+// Qt's own X connection; null where Qt runs on another platform than xcb.
+_XDisplay* qtX11Display();
+
 // Opens the X display `name` ($DISPLAY when empty); null when it cannot.
 XDisplayConnection openXDisplay(const std::string& name = {});
 

@@ -1,6 +1,9 @@
 #include "platform/x11_window_identity.h"
 
-#include <QGuiApplication>
+#include "platform/x11_display.h"
+
+#include <QByteArray>
+#include <QString>
 #include <string>
 
 // Xlib's macros clash with Qt's names, so it comes after every Qt header.
@@ -10,21 +13,9 @@
 
 namespace loftbar {
 
-namespace {
-
-Display* qtDisplay()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->display() : nullptr;
-}
-
-} // namespace
-
 void X11WindowIdentity::setWindowClass(std::uintptr_t window, std::string_view className)
 {
-    Display* display = qtDisplay();
+    Display* display = qtX11Display();
     if (!display || window == 0)
         return;
     std::string instance = "loftbar";
@@ -38,7 +29,7 @@ void X11WindowIdentity::setWindowClass(std::uintptr_t window, std::string_view c
 
 void X11WindowIdentity::setIconName(std::uintptr_t window, std::string_view text)
 {
-    Display* display = qtDisplay();
+    Display* display = qtX11Display();
     if (!display || window == 0)
         return;
     // Qt sets only _NET_WM_ICON_NAME (setWindowIconText); older task lists

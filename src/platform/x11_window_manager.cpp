@@ -1,6 +1,7 @@
 #include "platform/x11_window_manager.h"
 
-#include <QGuiApplication>
+#include "platform/x11_display.h"
+
 #include <QSocketNotifier>
 #include <vector>
 
@@ -11,14 +12,6 @@
 namespace loftbar {
 
 namespace {
-
-Display* qtDisplay()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->display() : nullptr;
-}
 
 std::optional<Window> windowProperty(Display* display, Window window, Atom name)
 {
@@ -156,7 +149,7 @@ X11WindowManager::~X11WindowManager() = default;
 
 std::string X11WindowManager::name()
 {
-    Display* display = qtDisplay();
+    Display* display = qtX11Display();
     if (!display)
         return {};
     const IgnoredErrors guard(display);
@@ -172,7 +165,7 @@ std::string X11WindowManager::name()
 
 std::optional<WindowRect> X11WindowManager::placeOf(std::uintptr_t window)
 {
-    Display* display = qtDisplay();
+    Display* display = qtX11Display();
     if (!display || window == 0)
         return std::nullopt;
     const IgnoredErrors guard(display);
@@ -189,7 +182,7 @@ std::optional<WindowRect> X11WindowManager::placeOf(std::uintptr_t window)
 
 void X11WindowManager::focus(std::uintptr_t window)
 {
-    Display* display = qtDisplay();
+    Display* display = qtX11Display();
     if (!display || window == 0)
         return;
     const IgnoredErrors guard(display);
@@ -198,7 +191,7 @@ void X11WindowManager::focus(std::uintptr_t window)
 
 void X11WindowManager::keepAbove(std::uintptr_t window)
 {
-    if (m_watch || window == 0 || !qtDisplay())
+    if (m_watch || window == 0 || !qtX11Display())
         return;
     auto watch = std::make_unique<Watch>();
     watch->display = XOpenDisplay(nullptr);

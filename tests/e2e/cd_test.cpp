@@ -1,3 +1,4 @@
+#include "cd_panel_test.h"
 #include "disc_image.h"
 #include "loftbar_e2e.h"
 #include "support/e2e_test.h"
@@ -18,15 +19,9 @@ const auto* const desktopEnvironment =
 constexpr double BytesPerSecond = 176'400;
 
 // The CD panel read back as a screen reader reads it.
-class Cd : public E2eTest
+class Cd : public CdPanelTest
 {
 protected:
-    void SetUp() override
-    {
-        E2eTest::SetUp();
-        launch({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"});
-    }
-
     // Starts the bar at 50,1 with `cd` as its [CD] section.
     void showBar(const std::string& cd)
     {
@@ -34,25 +29,6 @@ protected:
                        .environment = {{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}}});
         const auto bar = x().waitForWindow(barQuery);
         ASSERT_TRUE(bar && x().activate(*bar));
-    }
-
-    // True once the panel shows `caption` with `hint`, exactly.
-    bool panelShows(const std::string& caption, const std::string& hint)
-    {
-        const std::string line = "|push button|CD|" + caption + ", " + hint + "|";
-        std::string tree;
-        const bool shown = waitUntil(
-            [&] {
-                auto& dump = launch({"/usr/bin/python3", LOFTBAR_ATSPI_TREE, "loftbar"});
-                if (dump.waitForExit(20s) != 0)
-                    return false;
-                tree = readFile(dump.stdoutPath());
-                return tree.find(line) != std::string::npos;
-            },
-            30s, 100ms);
-        if (!shown)
-            ADD_FAILURE() << "no " << line << " in\n" << tree;
-        return shown;
     }
 
     std::size_t outputBytes() const
@@ -94,11 +70,7 @@ TEST_F(Cd, PlaysAnImageAtTheDiscsSpeedPausesAndPlaysOnWithoutLoss)
     // Hovering the session panel shows free memory: once that shows, the bar
     // has gone on, and nothing more has arrived.
     x().movePointer(QPoint(50 + 102, 9));
-    EXPECT_TRUE(waitUntil([&] {
-        auto& dump = launch({"/usr/bin/python3", LOFTBAR_ATSPI_TREE, "loftbar"});
-        return dump.waitForExit(20s) == 0 &&
-               readFile(dump.stdoutPath()).find(" kB, click to enter") != std::string::npos;
-    }));
+    EXPECT_TRUE(accessibleTreeShows(" kB, click to enter"));
     EXPECT_EQ(outputBytes(), paused);
 
     x().click(cdpan);
@@ -159,11 +131,7 @@ TEST_F(Cd, WithoutADeviceThePanelSaysSoAndAClickShowsTheError)
     const auto box = x().waitForWindow({.title = std::string("Warning")});
     ASSERT_TRUE(box);
     screenshot("error-in-mci", x().windowInfo(*box)->geometry.adjusted(-2, -30, 2, 2));
-    EXPECT_TRUE(waitUntil([&] {
-        auto& dump = launch({"/usr/bin/python3", LOFTBAR_ATSPI_TREE, "loftbar"});
-        return dump.waitForExit(20s) == 0 &&
-               readFile(dump.stdoutPath()).find("|label|Error in MCI|") != std::string::npos;
-    }));
+    EXPECT_TRUE(accessibleTreeShows("|label|Error in MCI|"));
     ASSERT_TRUE(x().activate(*box));
     x().pressKey("Return");
     ASSERT_TRUE(waitUntil([&] { return x().windows({.title = std::string("Warning")}).empty(); }));

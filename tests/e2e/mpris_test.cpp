@@ -1,6 +1,7 @@
 // The CD as the desktop's media keys and sound applets see it, through
 // playerctl, an MPRIS2 client of its own, on the session's private bus.
 
+#include "cd_panel_test.h"
 #include "disc_image.h"
 #include "loftbar_e2e.h"
 #include "support/e2e_test.h"
@@ -16,15 +17,9 @@ namespace {
 const auto* const desktopEnvironment =
     ::testing::AddGlobalTestEnvironment(new DesktopEnvironment({1024, 768}));
 
-class Mpris : public E2eTest
+class Mpris : public CdPanelTest
 {
 protected:
-    void SetUp() override
-    {
-        E2eTest::SetUp();
-        launch({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"});
-    }
-
     ChildProcess& showBar(const std::string& cd, const EnvChanges& more = {})
     {
         EnvChanges environment{{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}};
@@ -67,25 +62,6 @@ protected:
             return run.waitForExit(20s) == 0 &&
                    readFile(run.stdoutPath()).find("loftbar") != std::string::npos;
         });
-    }
-
-    // True once the CD panel shows `caption` with `hint`, exactly.
-    bool panelShows(const std::string& caption, const std::string& hint)
-    {
-        const std::string line = "|push button|CD|" + caption + ", " + hint + "|";
-        std::string tree;
-        const bool shown = waitUntil(
-            [&] {
-                auto& dump = launch({"/usr/bin/python3", LOFTBAR_ATSPI_TREE, "loftbar"});
-                if (dump.waitForExit(20s) != 0)
-                    return false;
-                tree = readFile(dump.stdoutPath());
-                return tree.find(line) != std::string::npos;
-            },
-            30s, 100ms);
-        if (!shown)
-            ADD_FAILURE() << "no " << line << " in\n" << tree;
-        return shown;
     }
 
     // The panel and the player's status after one command.
@@ -163,11 +139,7 @@ TEST_F(Mpris, WithoutADevicePlayShowsErrorInMci)
     EXPECT_EQ(playerctl({"play"}), "");
     const auto box = x().waitForWindow({.title = std::string("Warning")});
     ASSERT_TRUE(box);
-    EXPECT_TRUE(waitUntil([&] {
-        auto& dump = launch({"/usr/bin/python3", LOFTBAR_ATSPI_TREE, "loftbar"});
-        return dump.waitForExit(20s) == 0 &&
-               readFile(dump.stdoutPath()).find("|label|Error in MCI|") != std::string::npos;
-    }));
+    EXPECT_TRUE(accessibleTreeShows("|label|Error in MCI|"));
     screenshot("error-in-mci", x().windowInfo(*box)->geometry.adjusted(-2, -30, 2, 2));
     ASSERT_TRUE(x().activate(*box));
     x().pressKey("Return");
