@@ -82,6 +82,10 @@ int main(int argc, char** argv)
     setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
     // X11 also under Wayland (through XWayland), unless the user chose.
     setenv("QT_QPA_PLATFORM", "xcb", 0);
+    // The bar's windows are small: an image in shared memory saves no copy,
+    // and each repaint through one brings a completion event, so waking two
+    // threads more every second.
+    setenv("QT_XCB_NO_MITSHM", "1", 0);
     if (runsOnX11()) {
         std::string whyNot;
         if (!x11DisplayAvailable(whyNot)) {
