@@ -55,7 +55,7 @@ QAccessibleInterface* panelAccessible(const QString& className, QObject* object)
 
 } // namespace
 
-Panel::Panel(const QString& name, const QColor& colour, QWidget* parent) : QLabel(parent)
+Panel::Panel(const QString& name, const QColor& colour, QWidget* parent) : QFrame(parent)
 {
     static const bool accessibleAsButton = [] {
         QAccessible::installFactory(panelAccessible);
@@ -64,7 +64,6 @@ Panel::Panel(const QString& name, const QColor& colour, QWidget* parent) : QLabe
     Q_UNUSED(accessibleAsButton);
 
     setObjectName(name);
-    setAlignment(Qt::AlignCenter);
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
     QPalette colours = palette();
@@ -83,22 +82,77 @@ QString Panel::accessibleDescriptionText() const
     return toolTip().isEmpty() ? text() : text() + QStringLiteral(", ") + toolTip();
 }
 
+void Panel::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    // The caption alone: the frame stays as it is.
+    update(contentsRect());
+}
+
+void Panel::setMargin(int margin)
+{
+    if (margin == m_margin)
+        return;
+    m_margin = margin;
+    update();
+}
+
+void Panel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange) {
+        m_fittedFonts.clear();
+        const QFontMetrics metrics(font());
+        const int zero = metrics.horizontalAdvance(QLatin1Char('0'));
+        m_digitsEquallyWide = true;
+        for (char digit = '1'; digit <= '9'; ++digit)
+            m_digitsEquallyWide =
+                m_digitsEquallyWide && metrics.horizontalAdvance(QLatin1Char(digit)) == zero;
+    }
+    QFrame::changeEvent(event);
+}
+
+// Measuring a caption costs as much as drawing it, and the read-outs change
+// every second, but only in their digits: where the face draws every digit
+// equally wide, captions that differ only in digits share one measurement.
+QFont Panel::captionFont(int room)
+{
+    if (room != m_fittedRoom) {
+        m_fittedFonts.clear();
+        m_fittedRoom = room;
+    }
+    QString shape = m_text;
+    if (m_digitsEquallyWide)
+        for (QChar& character : shape)
+            if (character >= QLatin1Char('0') && character <= QLatin1Char('9'))
+                character = QLatin1Char('0');
+    auto found = m_fittedFonts.constFind(shape);
+    if (found != m_fittedFonts.cend())
+        return *found;
+    // Captions come in a handful of shapes; anything else is not kept.
+    if (m_fittedFonts.size() >= 32)
+        m_fittedFonts.clear();
+    return *m_fittedFonts.insert(shape, fittingFont(font(), shape, room));
+}
+
 void Panel::paintEvent(QPaintEvent* event)
 {
-    Q_UNUSED(event);
     QPainter painter(this);
-    drawFrame(&painter);
-    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    painter.setFont(fittingFont(font(), text(), area.width()));
+    // A new caption repaints inside the frame only.
+    if (!contentsRect().contains(event->rect()))
+        drawFrame(&painter);
+    const QRect area = contentsRect().adjusted(m_margin, m_margin, -m_margin, -m_margin);
+    painter.setFont(captionFont(area.width()));
     style()->drawItemText(&painter, area, static_cast<int>(alignment()), palette(), isEnabled(),
-                          text(), foregroundRole());
+                          m_text, foregroundRole());
 }
 
 void Panel::enterEvent(QEnterEvent* event)
 {
     // One pointer event may bring the pointer in: its read-out shows at once.
     emit moved(event->globalPosition().toPoint());
-    QLabel::enterEvent(event);
+    QFrame::enterEvent(event);
 }
 
 void Panel::mousePressEvent(QMouseEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLabel>
+#include <QFrame>
+#include <QHash>
 
 namespace loftbar {
 
@@ -12,12 +13,19 @@ namespace loftbar {
 // Its mouse signals come in the order the bar's logic expects: on the second
 // press of a double-click, doubleClicked then pressed, and the release after
 // it brings released without clicked. Entering the panel counts as a move.
-class Panel : public QLabel
+class Panel : public QFrame
 {
     Q_OBJECT
 
 public:
     Panel(const QString& name, const QColor& colour, QWidget* parent);
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+    // Room left clear inside the frame.
+    int margin() const { return m_margin; }
+    void setMargin(int margin);
+    Qt::Alignment alignment() const { return Qt::AlignCenter; }
 
     // The caption is a read-out that screen readers find in the description.
     void setCaptionIsReadOut(bool readOut) { m_captionIsReadOut = readOut; }
@@ -32,6 +40,7 @@ signals:
     void released();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -40,6 +49,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    QFont captionFont(int room);
+
+    QString m_text;
+    int m_margin = 0;
+    // Fonts that fit the room, by the caption's shape (see captionFont).
+    QHash<QString, QFont> m_fittedFonts;
+    int m_fittedRoom = -1;
+    bool m_digitsEquallyWide = false;
     bool m_releaseEndsDoubleClick = false;
     bool m_captionIsReadOut = false;
 };

@@ -2,12 +2,12 @@
 #include "core/settings.h"
 #include "support/box_answerer.h"
 #include "ui/application.h"
+#include "ui/panel.h"
 #include "ui/smallb.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QContextMenuEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QTest>
 #include <functional>
@@ -38,9 +38,9 @@ struct CdBar
         bar->show();
         QApplication::setActiveWindow(bar.get());
         QVERIFY(QTest::qWaitForWindowActive(bar.get()));
-        bar->findChild<QLabel*>(QStringLiteral("bpanel"))->setFocus();
+        bar->findChild<Panel*>(QStringLiteral("bpanel"))->setFocus();
     }
-    QLabel* cdpan() { return bar->findChild<QLabel*>(QStringLiteral("cdpan")); }
+    Panel* cdpan() { return bar->findChild<Panel*>(QStringLiteral("cdpan")); }
     QMenu* pmediam() { return bar->findChild<QMenu*>(QStringLiteral("pmediam")); }
     QAction* action(const char* name) { return bar->findChild<QAction*>(QLatin1String(name)); }
     void click() { QTest::mouseClick(cdpan(), Qt::LeftButton, {}, QPoint(5, 5)); }

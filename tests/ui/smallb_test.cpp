@@ -50,10 +50,10 @@ struct BarFixture
         bar.show();
         QApplication::setActiveWindow(&bar);
         QVERIFY(QTest::qWaitForWindowActive(&bar));
-        bar.findChild<QLabel*>(QStringLiteral("bpanel"))->setFocus();
+        bar.findChild<Panel*>(QStringLiteral("bpanel"))->setFocus();
     }
 
-    QLabel* panel(const char* name) { return bar.findChild<QLabel*>(QLatin1String(name)); }
+    Panel* panel(const char* name) { return bar.findChild<Panel*>(QLatin1String(name)); }
     QMenu* menu() { return bar.findChild<QMenu*>(QStringLiteral("pmenu1")); }
     QAction* action(const char* name) { return bar.findChild<QAction*>(QLatin1String(name)); }
 
@@ -172,7 +172,7 @@ void SmallbTest::panels()
     QFETCH(bool, bold);
     QFETCH(int, scale);
     BarFixture f({}, scale);
-    QLabel* panel = f.panel(name.toLatin1().constData());
+    Panel* panel = f.panel(name.toLatin1().constData());
     QVERIFY(panel);
     QCOMPARE(panel->geometry(), geometry);
     QCOMPARE(panel->palette().color(QPalette::Window), colour);
@@ -226,7 +226,7 @@ void SmallbTest::scaledBarFollowsThePointerWhenDragged()
     settings.Top = 200;
     BarFixture f(settings, 2);
     f.showActive();
-    QLabel* bpanel = f.panel("bpanel");
+    Panel* bpanel = f.panel("bpanel");
     const QPoint grip(100, 20);
     QTest::mouseClick(bpanel, Qt::LeftButton, {}, grip);
     QTest::mouseDClick(bpanel, Qt::LeftButton, {}, grip);
@@ -284,7 +284,7 @@ void SmallbTest::readOutsChangeWithoutAnnouncement()
 {
     BarFixture f;
     f.showActive();
-    QLabel* bpanel = f.panel("bpanel");
+    Panel* bpanel = f.panel("bpanel");
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(bpanel);
     announcedFor = bpanel;
     announced.clear();
@@ -345,7 +345,7 @@ void SmallbTest::enteringAPanelShowsItsReadOut()
     QFETCH(QString, readOut);
     BarFixture f;
     f.showActive();
-    QLabel* target = f.panel(panel.toLatin1().constData());
+    Panel* target = f.panel(panel.toLatin1().constData());
     // One pointer event brings the pointer in, and no move follows.
     const QPointF at(5, 5);
     QEnterEvent enter(at, at, target->mapToGlobal(at));
@@ -369,7 +369,7 @@ void SmallbTest::readOutsShowWholeInThePanel()
     QFETCH(bool, fits);
     BarFixture f;
     f.showActive();
-    QLabel* bpanel = f.panel("bpanel");
+    Panel* bpanel = f.panel("bpanel");
     bpanel->setText(readOut);
     const QImage image = bpanel->grab().toImage();
 
@@ -797,7 +797,7 @@ void SmallbTest::doubleClickArmsMovingAndHidesTheDialog()
     settings.Moveable = true;
     BarFixture f(settings);
     f.showActive();
-    QLabel* bpanel = f.panel("bpanel");
+    Panel* bpanel = f.panel("bpanel");
     // Qt's event order for a double-click: press, release, double-click, release.
     QTest::mousePress(bpanel, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseRelease(bpanel, Qt::LeftButton, {}, QPoint(5, 5));
