@@ -176,6 +176,7 @@ TEST_F(Startup, StartedProgramsGetTheEnvironmentTheBarWasStartedWith)
     // The bar's own Qt settings stay the bar's.
     EXPECT_EQ(seen.find("QT_ENABLE_HIGHDPI_SCALING"), std::string::npos) << seen;
     EXPECT_EQ(seen.find("QT_QPA_PLATFORM"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("QT_XCB_NO_MITSHM"), std::string::npos) << seen;
 }
 
 TEST_F(Startup, NoDisplayEndsWithOneLineAndCodeOne)
