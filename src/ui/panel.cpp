@@ -101,16 +101,27 @@ void Panel::setMargin(int margin)
 
 void Panel::changeEvent(QEvent* event)
 {
+    // Measured at the next paint: loading a face here would hold back the
+    // bar's first map.
     if (event->type() == QEvent::FontChange) {
         m_fittedFonts.clear();
+        m_digitsMeasured = false;
+    }
+    QFrame::changeEvent(event);
+}
+
+bool Panel::digitsEquallyWide()
+{
+    if (!m_digitsMeasured) {
         const QFontMetrics metrics(font());
         const int zero = metrics.horizontalAdvance(QLatin1Char('0'));
         m_digitsEquallyWide = true;
         for (char digit = '1'; digit <= '9'; ++digit)
             m_digitsEquallyWide =
                 m_digitsEquallyWide && metrics.horizontalAdvance(QLatin1Char(digit)) == zero;
+        m_digitsMeasured = true;
     }
-    QFrame::changeEvent(event);
+    return m_digitsEquallyWide;
 }
 
 // Measuring a caption costs as much as drawing it, and the read-outs change
@@ -123,7 +134,7 @@ QFont Panel::captionFont(int room)
         m_fittedRoom = room;
     }
     QString shape = m_text;
-    if (m_digitsEquallyWide)
+    if (digitsEquallyWide())
         for (QChar& character : shape)
             if (character >= QLatin1Char('0') && character <= QLatin1Char('9'))
                 character = QLatin1Char('0');

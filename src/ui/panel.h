@@ -50,12 +50,14 @@ protected:
 
 private:
     QFont captionFont(int room);
+    bool digitsEquallyWide();
 
     QString m_text;
     int m_margin = 0;
     // Fonts that fit the room, by the caption's shape (see captionFont).
     QHash<QString, QFont> m_fittedFonts;
     int m_fittedRoom = -1;
+    bool m_digitsMeasured = false;
     bool m_digitsEquallyWide = false;
     bool m_releaseEndsDoubleClick = false;
     bool m_captionIsReadOut = false;

@@ -181,8 +181,9 @@ TEST_F(Bar, DoubleClickAndDragMovesTheBarAndStopsAtZero)
         x().movePointer(grip + QPoint(step * 10, step * 5));
     EXPECT_TRUE(waitUntil([&] { return barGeometry().topLeft() == QPoint(400, 250); }))
         << barGeometry().topLeft().x() << "," << barGeometry().topLeft().y();
-    // The dialog the first click opened is hidden again.
-    EXPECT_TRUE(x().windows(runDialogQuery).empty());
+    // The dialog the first click opened is hidden again, once the window
+    // manager has mapped it where that came late.
+    EXPECT_TRUE(waitUntil([&] { return x().windows(runDialogQuery).empty(); }));
 
     // Far past the top left corner: the bar stops at 0, 0.
     x().movePointer(QPoint(5, 5));
