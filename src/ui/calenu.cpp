@@ -89,21 +89,16 @@ Tcalfrm::Tcalfrm(const Clock& clock, WindowIdentity* identity, QWidget* parent)
     // Not the dialog's default: Enter in the calendar must not close it.
     m_btnko->setAutoDefault(false);
 
-    // One font for both date lines, in which the longest one fits the space
-    // up to the next label: the lines look alike and keep their size.
-    const QFont dateFont = fittedFont(sansSerif, QStringLiteral("30 September 9999"), scale(114));
     for (QLabel* label : {m_mesla, m_nowla}) {
         label->setPalette(black);
-        label->setFont(dateFont);
+        label->setFont(sansSerif);
     }
     m_mesla->setObjectName(QStringLiteral("mesla"));
     m_mesla->move(scale(8), scale(8));
     m_mesla->setText(QStringLiteral("mesla"));
-    m_mesla->adjustSize();
     m_nowla->setObjectName(QStringLiteral("nowla"));
     m_nowla->move(scale(128), scale(8));
     m_nowla->setText(QStringLiteral("nowla"));
-    m_nowla->adjustSize();
 
     // The access letters are underlined, but no control is attached to them:
     // a label without a buddy would show "&" itself, and one with a buddy
@@ -115,13 +110,12 @@ Tcalfrm::Tcalfrm(const Clock& clock, WindowIdentity* identity, QWidget* parent)
         label->setTextFormat(Qt::RichText);
         label->setAccessibleName(plain);
         label->setGeometry(scale(place));
-        label->setFont(fittedFont(font(), plain, label->width()));
         return label;
     };
-    accessLetterLabel("lames", QStringLiteral("<u>M</u>onth"), QStringLiteral("Month"),
-                      {32, 165, 40, 16});
-    accessLetterLabel("larok", QStringLiteral("<u>Y</u>ear"), QStringLiteral("Year"),
-                      {104, 165, 31, 16});
+    m_lames = accessLetterLabel("lames", QStringLiteral("<u>M</u>onth"), QStringLiteral("Month"),
+                                {32, 165, 40, 16});
+    m_larok = accessLetterLabel("larok", QStringLiteral("<u>Y</u>ear"), QStringLiteral("Year"),
+                                {104, 165, 31, 16});
 
     setTabOrder(m_calen, m_monspb);
     setTabOrder(m_monspb, m_yearspb);
@@ -137,6 +131,20 @@ Tcalfrm::Tcalfrm(const Clock& clock, WindowIdentity* identity, QWidget* parent)
     setWindowClass(*this, identity, "Tcalfrm");
 }
 
+void Tcalfrm::fitFonts()
+{
+    // One font for both date lines, in which the longest one fits the space
+    // up to the next label: the lines look alike and keep their size.
+    const QFont dateFont = fittedFont(m_mesla->font(), QStringLiteral("30 September 9999"),
+                                      WindowScale::ofScreenOf(this)(114));
+    for (QLabel* label : {m_mesla, m_nowla}) {
+        label->setFont(dateFont);
+        label->adjustSize();
+    }
+    for (QLabel* label : {m_lames, m_larok})
+        label->setFont(fittedFont(font(), label->accessibleName(), label->width()));
+}
+
 void Tcalfrm::showEvent(QShowEvent* event)
 {
     // A window manager's restore is no new opening.
@@ -145,6 +153,8 @@ void Tcalfrm::showEvent(QShowEvent* event)
             // Centred once; afterwards QDialog leaves it where the user put it.
             m_placed = true;
             centreOnTheUsersScreen(*this);
+            // Measuring loads faces, which the bar does not need to start.
+            fitFonts();
         }
         FormShow();
     }

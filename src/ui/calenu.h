@@ -31,6 +31,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Fonts whose size depends on the text they show.
+    void fitFonts();
     void FormShow();
     // Returns whether the key is used up here.
     bool FormKeyDown(const QKeyEvent& key);
@@ -52,6 +54,8 @@ private:
     QPushButton* m_btnko;
     QLabel* m_mesla;
     QLabel* m_nowla;
+    QLabel* m_lames;
+    QLabel* m_larok;
     bool m_placed = false;
 };
 

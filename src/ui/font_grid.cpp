@@ -103,7 +103,9 @@ FontGrid::FontGrid(const FontPreview& preview, QWidget* parent)
     setItemDelegate(new FontCellDelegate(*this));
     horizontalHeader()->hide();
     verticalHeader()->hide();
+    // Both hidden: a minimum taken from the font would only load its face.
     verticalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setShowGrid(false);

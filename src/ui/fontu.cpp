@@ -74,11 +74,6 @@ Tfform::Tfform(const TBarSettings& settings, const QStringList& screenFonts,
     m_bsampl = new QCheckBox(QStringLiteral("Sample&*"), this);
     m_bsampl->setObjectName(QStringLiteral("bsampl"));
     m_bsampl->setGeometry(scale(QRect(250, 382, 76, 17)));
-    // The substitute bold face runs wider than the old one: narrowed so that
-    // "*" shows in the box's width.
-    const int captionRoom = m_bsampl->width() - style()->pixelMetric(QStyle::PM_IndicatorWidth) -
-                            style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
-    m_bsampl->setFont(fittingFont(font(), QStringLiteral("Sample*"), captionRoom));
 
     m_bolist = new QListWidget(this);
     m_bolist->setObjectName(QStringLiteral("bolist"));
@@ -140,12 +135,23 @@ Tfform::Tfform(const TBarSettings& settings, const QStringList& screenFonts,
     setWindowClass(*this, identity, "Tfform");
 }
 
+void Tfform::fitFonts()
+{
+    // The substitute bold face runs wider than the old one: narrowed so that
+    // "*" shows in the box's width.
+    const int captionRoom = m_bsampl->width() - style()->pixelMetric(QStyle::PM_IndicatorWidth) -
+                            style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+    m_bsampl->setFont(fittingFont(font(), QStringLiteral("Sample*"), captionRoom));
+}
+
 void Tfform::showEvent(QShowEvent* event)
 {
     if (!m_placed) {
         // Centred once; later openings stay where the user left the window.
         m_placed = true;
         centreOnTheUsersScreen(*this);
+        // Measuring loads faces, which the bar does not need to start.
+        fitFonts();
     }
     FormShow();
     QDialog::showEvent(event);

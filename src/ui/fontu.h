@@ -37,6 +37,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Fonts whose size depends on the text they show.
+    void fitFonts();
     void FormShow();
     void bsamplClick(bool checked);
     void bolistClick(int index);

@@ -159,7 +159,9 @@ void CalenuTest::controlsAreLaidOutScaled()
     QCOMPARE(control->toolTip(), hint);
     QCOMPARE(f.window->size(), scale(QSize(257, 193)));
     QCOMPARE(f.window->font().pixelSize(), scale(13));
-    // The date labels start where the table puts them and fit their text.
+    // The date labels start where the table puts them and fit their text,
+    // which they are fitted to when the window first opens.
+    QVERIFY(f.open());
     const auto* mesla = f.find<QLabel>("mesla");
     QCOMPARE(mesla->pos(), QPoint(scale(8), scale(8)));
     QCOMPARE(mesla->size(), mesla->sizeHint());
