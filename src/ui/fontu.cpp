@@ -57,7 +57,21 @@ Tfform::Tfform(const TBarSettings& settings, const QStringList& screenFonts,
     for (const auto role : {QPalette::WindowText, QPalette::ButtonText})
         black.setColor(role, Qt::black);
     setPalette(black);
+    setWindowClass(*this, identity, "Tfform");
+}
 
+void Tfform::setVisible(bool visible)
+{
+    // The controls are made at the first opening: the list, the grid and
+    // their fonts are for the user to see, not needed while the bar starts.
+    if (visible && !m_grid)
+        makeControls();
+    QDialog::setVisible(visible);
+}
+
+void Tfform::makeControls()
+{
+    const WindowScale scale = WindowScale::ofScreenOf(this);
     m_grid = new FontGrid(m_preview, this);
     m_grid->setObjectName(QStringLiteral("StringGrid1"));
     m_grid->setAccessibleName(QStringLiteral("Font samples"));
@@ -74,6 +88,11 @@ Tfform::Tfform(const TBarSettings& settings, const QStringList& screenFonts,
     m_bsampl = new QCheckBox(QStringLiteral("Sample&*"), this);
     m_bsampl->setObjectName(QStringLiteral("bsampl"));
     m_bsampl->setGeometry(scale(QRect(250, 382, 76, 17)));
+    // The substitute bold face runs wider than the old one: narrowed so that
+    // "*" shows in the box's width.
+    const int captionRoom = m_bsampl->width() - style()->pixelMetric(QStyle::PM_IndicatorWidth) -
+                            style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+    m_bsampl->setFont(fittingFont(font(), QStringLiteral("Sample*"), captionRoom));
 
     m_bolist = new QListWidget(this);
     m_bolist->setObjectName(QStringLiteral("bolist"));
@@ -132,16 +151,6 @@ Tfform::Tfform(const TBarSettings& settings, const QStringList& screenFonts,
     connect(m_fcloseb, &QPushButton::clicked, this, &Tfform::hide);
 
     render();
-    setWindowClass(*this, identity, "Tfform");
-}
-
-void Tfform::fitFonts()
-{
-    // The substitute bold face runs wider than the old one: narrowed so that
-    // "*" shows in the box's width.
-    const int captionRoom = m_bsampl->width() - style()->pixelMetric(QStyle::PM_IndicatorWidth) -
-                            style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
-    m_bsampl->setFont(fittingFont(font(), QStringLiteral("Sample*"), captionRoom));
 }
 
 void Tfform::showEvent(QShowEvent* event)
@@ -150,8 +159,6 @@ void Tfform::showEvent(QShowEvent* event)
         // Centred once; later openings stay where the user left the window.
         m_placed = true;
         centreOnTheUsersScreen(*this);
-        // Measuring loads faces, which the bar does not need to start.
-        fitFonts();
     }
     FormShow();
     QDialog::showEvent(event);
@@ -268,7 +275,7 @@ void Tfform::gridRowMoved(int row)
 bool Tfform::eventFilter(QObject* watched, QEvent* event)
 {
     // A double-click anywhere in the list, on an entry or not.
-    if (watched == m_bolist->viewport() && event->type() == QEvent::MouseButtonDblClick)
+    if (m_bolist && watched == m_bolist->viewport() && event->type() == QEvent::MouseButtonDblClick)
         bolistDblClick();
     return QDialog::eventFilter(watched, event);
 }
@@ -278,7 +285,7 @@ void Tfform::keyPressEvent(QKeyEvent* event)
     // Only the Close button and the close box hide the window: Escape does
     // nothing, and Enter presses Close only while Close has the focus.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && m_fcloseb->hasFocus())
+    if (enter && m_fcloseb && m_fcloseb->hasFocus())
         m_fcloseb->click();
     if (enter || event->key() == Qt::Key_Escape) {
         event->accept();

@@ -22,6 +22,7 @@ struct TBarSettings;
 
 // The font preview: every screen font drawn in its own face. It is shown and
 // hidden, never destroyed, so its list, selection and sample survive hiding.
+// Its controls are made when it is first shown.
 class Tfform : public QDialog
 {
     Q_OBJECT
@@ -31,14 +32,15 @@ public:
     Tfform(const TBarSettings& settings, const QStringList& screenFonts, WindowIdentity* identity,
            QWidget* parent = nullptr);
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Fonts whose size depends on the text they show.
-    void fitFonts();
+    void makeControls();
     void FormShow();
     void bsamplClick(bool checked);
     void bolistClick(int index);
