@@ -9,7 +9,14 @@ namespace loftbar {
 
 std::string setKeyboardAutoRepeat(unsigned delayMs, unsigned intervalMs)
 {
-    const XDisplayConnection display = openXDisplay();
+    // Qt's connection where there is one: a connection of its own would cost
+    // the start a few round trips to the server.
+    XDisplayConnection own;
+    Display* display = qtX11Display();
+    if (!display) {
+        own = openXDisplay();
+        display = own.get();
+    }
     if (!display)
         return "keyboard auto-repeat not set: no X display";
     int opcode = 0;
@@ -17,11 +24,11 @@ std::string setKeyboardAutoRepeat(unsigned delayMs, unsigned intervalMs)
     int error = 0;
     int major = XkbMajorVersion;
     int minor = XkbMinorVersion;
-    if (!XkbQueryExtension(display.get(), &opcode, &event, &error, &major, &minor))
+    if (!XkbQueryExtension(display, &opcode, &event, &error, &major, &minor))
         return "keyboard auto-repeat not set: the X display has no XKB extension";
-    if (!XkbSetAutoRepeatRate(display.get(), XkbUseCoreKbd, delayMs, intervalMs))
+    if (!XkbSetAutoRepeatRate(display, XkbUseCoreKbd, delayMs, intervalMs))
         return "keyboard auto-repeat not set: the X server refused the XKB request";
-    XSync(display.get(), False);
+    XSync(display, False);
     return {};
 }
 
