@@ -30,7 +30,11 @@ XDisplayConnection openXDisplay(const std::string& name)
 bool x11DisplayAvailable(std::string& whyNot)
 {
     const char* name = std::getenv("DISPLAY");
-    if (!openXDisplay()) {
+    // A bare connection: Xlib's would ask the server about extensions too.
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool failed = xcb_connection_has_error(connection) != 0;
+    xcb_disconnect(connection);
+    if (failed) {
         whyNot = (name && *name) ? "cannot open X display \"" + std::string(name) + "\""
                                  : "no X display: DISPLAY is not set";
         return false;
