@@ -177,9 +177,13 @@ int main(int argc, char** argv)
     app.showHints();
 
     smalf.fitToWindowManager(windowManager);
-    // Media keys and sound applets reach the CD once the bar shows.
+    // Media keys and sound applets reach the CD once the bar shows; the font
+    // preview's controls are made then too, not on the way to the bar's map.
     MprisService mpris(smalf.cdRemote());
-    whenFirstExposed(smalf, [&mpris] { mpris.start(); });
+    whenFirstExposed(smalf, [&mpris, &fform] {
+        mpris.start();
+        fform.prepareControls();
+    });
     smalf.show();
     if (quitAfterList) {
         // Queued, as a quit asked before the loop runs is ignored; exit()

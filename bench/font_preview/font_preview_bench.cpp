@@ -96,6 +96,8 @@ int main(int argc, char** argv)
         plain->winId();
     } else {
         preview = std::make_unique<Tfform>(settings, families, nullptr);
+        // As the bar does once it has painted.
+        preview->prepareControls();
     }
 
     QElapsedTimer clock;
@@ -114,8 +116,7 @@ int main(int argc, char** argv)
     clock.start();
     std::unique_ptr<FirstPaint> paint;
     if (preview) {
-        // Its controls are made as it shows; painting comes later, from the
-        // event loop.
+        // Painting comes later, from the event loop.
         preview->show();
         std::set<QObject*> targets{
             preview->findChild<QWidget*>(QStringLiteral("lsampl")),

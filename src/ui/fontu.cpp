@@ -69,6 +69,12 @@ void Tfform::setVisible(bool visible)
     QDialog::setVisible(visible);
 }
 
+void Tfform::prepareControls()
+{
+    if (!m_grid)
+        makeControls();
+}
+
 void Tfform::makeControls()
 {
     const WindowScale scale = WindowScale::ofScreenOf(this);

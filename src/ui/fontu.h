@@ -33,6 +33,9 @@ public:
            QWidget* parent = nullptr);
 
     void setVisible(bool visible) override;
+    // Makes the controls ahead of the first opening, so that it opens at
+    // once; until then, the first opening makes them.
+    void prepareControls();
 
 protected:
     void showEvent(QShowEvent* event) override;
