@@ -1,7 +1,8 @@
 # Sourced by the benchmarks: a private Xvfb with openbox and a session bus
 # in a fresh folder $work, removed on exit with every program started from
 # the script. Gives $display, run_env (the one small environment every
-# measured program gets) and cpu_ns PID (CPU time of every thread so far).
+# measured program gets), cpu_ns PID (CPU time of every thread so far) and
+# median KIND NAME (over the lines "KIND NAME VALUE" of $samples).
 
 work=$(mktemp -d /tmp/loftbar-bench-XXXXXX)
 cleanup() {
@@ -52,4 +53,10 @@ done
 
 cpu_ns() {
   cat /proc/"$1"/task/*/schedstat | awk '{sum += $1} END {print sum}'
+}
+
+median() {
+  awk -v kind="$1" -v name="$2" '$1 == kind && $2 == name {print $3}' "$samples" | sort -g |
+    awk '{a[NR] = $1} END {if (NR == 0) print "nan"; else if (NR % 2) print a[(NR + 1) / 2];
+      else print (a[NR / 2] + a[NR / 2 + 1]) / 2}'
 }

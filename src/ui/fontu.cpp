@@ -62,10 +62,9 @@ Tfform::Tfform(const TBarSettings& settings, const QStringList& screenFonts,
 
 void Tfform::setVisible(bool visible)
 {
-    // The controls are made at the first opening: the list, the grid and
-    // their fonts are for the user to see, not needed while the bar starts.
-    if (visible && !m_grid)
-        makeControls();
+    // Opened before the bar made its controls ahead.
+    if (visible)
+        prepareControls();
     QDialog::setVisible(visible);
 }
 

@@ -22,7 +22,8 @@ struct TBarSettings;
 
 // The font preview: every screen font drawn in its own face. It is shown and
 // hidden, never destroyed, so its list, selection and sample survive hiding.
-// Its controls are made when it is first shown.
+// Its controls are not needed while the bar starts: they are made ahead of
+// the first opening (prepareControls), or by it.
 class Tfform : public QDialog
 {
     Q_OBJECT
