@@ -113,10 +113,6 @@ int main(int argc, char** argv)
 
     app.setTitle(QStringLiteral("Quilmark Loftbar"));
     app.setWindowIcon(QIcon(QPixmap::fromImage(readIcon())));
-    const GenericFaces faces = genericFaces();
-    registerFontSubstitutions({QString::fromStdString(faces.sansSerif),
-                               QString::fromStdString(faces.monospace),
-                               QString::fromStdString(faces.serif)});
     app.setHelpFile(
         QString::fromStdString((programFile().parent_path() / "loftbar.html").string()));
 
@@ -148,8 +144,9 @@ int main(int argc, char** argv)
     Tsmalf smalf(settings, systemInfo, clock, BarActions{launcher, session, toolCommand, cdPlayer},
                  &identity);
     Tbigf bigf(launcher, session, &identity);
-    // The display's fonts, read once for the run.
-    Tfform fform(settings, QFontDatabase::families(), &identity);
+    // The display's fonts, read once for the run, when its controls are made.
+    Tfform fform(
+        settings, [] { return QFontDatabase::families(); }, &identity);
     Tcalfrm calfrm(clock, &identity);
     smalf.setRunDialog(&bigf);
     smalf.setCompanions(&fform, &calfrm);
@@ -185,6 +182,13 @@ int main(int argc, char** argv)
         fform.prepareControls();
     });
     smalf.show();
+    // Nothing before this point loads a font: the map is asked for before
+    // fontconfig starts. The bar's first paint comes after these.
+    const GenericFaces faces = genericFaces();
+    registerFontSubstitutions({QString::fromStdString(faces.sansSerif),
+                               QString::fromStdString(faces.monospace),
+                               QString::fromStdString(faces.serif)});
+    bigf.prepareControls();
     if (quitAfterList) {
         // Queued, as a quit asked before the loop runs is ignored; exit()
         // rather than quit(), which would first close the bar and ask about

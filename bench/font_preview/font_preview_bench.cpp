@@ -95,7 +95,8 @@ int main(int argc, char** argv)
         plain->resize(411, 362);
         plain->winId();
     } else {
-        preview = std::make_unique<Tfform>(settings, families, nullptr);
+        preview = std::make_unique<Tfform>(
+            settings, [&families] { return families; }, nullptr);
         // As the bar does once it has painted.
         preview->prepareControls();
     }

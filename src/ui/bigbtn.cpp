@@ -72,6 +72,26 @@ Tbigf::Tbigf(Launcher& launcher, SessionControl& session, WindowIdentity* identi
         black.setColor(role, Qt::black);
     setPalette(black);
 
+    setScale(WindowScale());
+    setWindowClass(*this, identity, "Tbigf");
+}
+
+void Tbigf::setVisible(bool visible)
+{
+    // Opened before the bar made its controls.
+    if (visible)
+        prepareControls();
+    QDialog::setVisible(visible);
+}
+
+void Tbigf::prepareControls()
+{
+    if (!m_edit1)
+        makeControls();
+}
+
+void Tbigf::makeControls()
+{
     const auto button = [this](const char* name, const QString& caption, const QRect& place) {
         auto* pushButton = new QPushButton(caption, this);
         pushButton->setObjectName(QLatin1String(name));
@@ -114,12 +134,15 @@ Tbigf::Tbigf(Launcher& launcher, SessionControl& session, WindowIdentity* identi
     connect(brun, &QPushButton::clicked, this, &Tbigf::brunClick);
     connect(bbrowse, &QPushButton::clicked, this, &Tbigf::bbrowseClick);
 
-    setScale(WindowScale());
-    setWindowClass(*this, identity, "Tbigf");
+    for (const auto& [control, place] : m_places)
+        control->setGeometry(m_scale(place));
+    if (m_lineAssistSet)
+        m_assist = new RunLineAssist(*m_edit1, *this, m_history, m_names);
 }
 
 void Tbigf::setScale(const WindowScale& scale)
 {
+    m_scale = scale;
     setFixedSize(scale(QSize(309, 64)));
     setFont(msSansSerif(scale(13)));
     for (const auto& [control, place] : m_places)
@@ -134,8 +157,13 @@ void Tbigf::setCompanions(QWidget* fontPreview, QWidget* calendar)
 
 void Tbigf::setLineAssist(HistoryStore* history, NameSource* names)
 {
-    delete m_assist;
-    m_assist = new RunLineAssist(*m_edit1, *this, history, names);
+    m_history = history;
+    m_names = names;
+    m_lineAssistSet = true;
+    if (m_edit1) {
+        delete m_assist;
+        m_assist = new RunLineAssist(*m_edit1, *this, history, names);
+    }
 }
 
 void Tbigf::showEvent(QShowEvent* event)

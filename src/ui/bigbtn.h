@@ -38,6 +38,12 @@ public:
     // nothing before the dialog is first shown.
     void setLineAssist(HistoryStore* history, NameSource* names);
 
+    void setVisible(bool visible) override;
+    // Makes the controls, if not made yet. The window exists from the start,
+    // its controls only once the bar has been mapped (or at its first
+    // opening): the edit line loads a face as soon as it exists.
+    void prepareControls();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -46,6 +52,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void makeControls();
     void FormShow();
     void FormClick();
     // Returns whether the key is used up here.
@@ -57,11 +64,15 @@ private:
 
     Launcher& m_launcher;
     SessionControl& m_session;
-    QLineEdit* m_edit1;
+    QLineEdit* m_edit1 = nullptr;
+    WindowScale m_scale;
     QWidget* m_fontPreview = nullptr;
     QWidget* m_calendar = nullptr;
     // Each control's place at scale 1.
     std::vector<std::pair<QWidget*, QRect>> m_places;
+    HistoryStore* m_history = nullptr;
+    NameSource* m_names = nullptr;
+    bool m_lineAssistSet = false;
     RunLineAssist* m_assist = nullptr;
     bool m_placed = false;
     bool m_backgroundPressed = false;

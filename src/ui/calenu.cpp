@@ -103,19 +103,19 @@ Tcalfrm::Tcalfrm(const Clock& clock, WindowIdentity* identity, QWidget* parent)
     // The access letters are underlined, but no control is attached to them:
     // a label without a buddy would show "&" itself, and one with a buddy
     // would move the focus on Alt+M or Alt+Y.
-    const auto accessLetterLabel = [this, &scale](const char* name, const QString& text,
-                                                  const QString& plain, const QRect& place) {
-        auto* label = new QLabel(text, this);
+    // Their rich text is set at the first opening: it is laid out, loading a
+    // face, as soon as it is set.
+    const auto accessLetterLabel = [this, &scale](const char* name, const QString& plain,
+                                                  const QRect& place) {
+        auto* label = new QLabel(this);
         label->setObjectName(QLatin1String(name));
         label->setTextFormat(Qt::RichText);
         label->setAccessibleName(plain);
         label->setGeometry(scale(place));
         return label;
     };
-    m_lames = accessLetterLabel("lames", QStringLiteral("<u>M</u>onth"), QStringLiteral("Month"),
-                                {32, 165, 40, 16});
-    m_larok = accessLetterLabel("larok", QStringLiteral("<u>Y</u>ear"), QStringLiteral("Year"),
-                                {104, 165, 31, 16});
+    m_lames = accessLetterLabel("lames", QStringLiteral("Month"), {32, 165, 40, 16});
+    m_larok = accessLetterLabel("larok", QStringLiteral("Year"), {104, 165, 31, 16});
 
     setTabOrder(m_calen, m_monspb);
     setTabOrder(m_monspb, m_yearspb);
@@ -131,8 +131,11 @@ Tcalfrm::Tcalfrm(const Clock& clock, WindowIdentity* identity, QWidget* parent)
     setWindowClass(*this, identity, "Tcalfrm");
 }
 
-void Tcalfrm::fitFonts()
+void Tcalfrm::prepareFirstOpening()
 {
+    m_lames->setText(QStringLiteral("<u>M</u>onth"));
+    m_larok->setText(QStringLiteral("<u>Y</u>ear"));
+
     // One font for both date lines, in which the longest one fits the space
     // up to the next label: the lines look alike and keep their size.
     const QFont dateFont = fittedFont(m_mesla->font(), QStringLiteral("30 September 9999"),
@@ -153,8 +156,9 @@ void Tcalfrm::showEvent(QShowEvent* event)
             // Centred once; afterwards QDialog leaves it where the user put it.
             m_placed = true;
             centreOnTheUsersScreen(*this);
-            // Measuring loads faces, which the bar does not need to start.
-            fitFonts();
+            // Measuring and rich text load faces, which the bar does not
+            // need to start.
+            prepareFirstOpening();
         }
         FormShow();
     }

@@ -31,8 +31,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Fonts whose size depends on the text they show.
-    void fitFonts();
+    // The access letters' captions, and fonts whose size depends on the
+    // text they show.
+    void prepareFirstOpening();
     void FormShow();
     // Returns whether the key is used up here.
     bool FormKeyDown(const QKeyEvent& key);

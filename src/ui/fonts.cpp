@@ -1,9 +1,10 @@
 #include "ui/fonts.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QStringList>
+#include <QWidget>
 #include <algorithm>
 
 namespace loftbar {
@@ -29,6 +30,25 @@ QFont oldFace(const QString& name, int pixelSize, bool bold)
     return font;
 }
 
+// Widgets keep the families their fonts were given; Qt would find the old
+// names through the substitution too, but only after the slow fallback list.
+void pointOldFacesAtSubstitutes()
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (!widget->testAttribute(Qt::WA_SetFont))
+            continue;
+        QFont font = widget->font();
+        const QStringList families = font.families();
+        if (families.isEmpty())
+            continue;
+        const QString substitute = QFont::substitute(families.first());
+        if (substitute.compare(families.first(), Qt::CaseInsensitive) == 0)
+            continue;
+        font.setFamilies({substitute});
+        widget->setFont(font);
+    }
+}
+
 } // namespace
 
 void registerFontSubstitutions(const SystemFamilies& families)
@@ -40,9 +60,9 @@ void registerFontSubstitutions(const SystemFamilies& families)
     if (!families.sansSerif.isEmpty()) {
         // Menus, boxes and hints use the application's font; the theme names a
         // generic family, as slow to resolve as the old names.
-        QFont application = QGuiApplication::font();
+        QFont application = QApplication::font();
         application.setFamilies({sans});
-        QGuiApplication::setFont(application);
+        QApplication::setFont(application);
     }
     QFont::insertSubstitution(QStringLiteral("System"), sans);
     QFont::insertSubstitution(QStringLiteral("Fixedsys"),
@@ -51,6 +71,7 @@ void registerFontSubstitutions(const SystemFamilies& families)
                                   : familyOf(QFontDatabase::FixedFont, "Monospace"));
     QFont::insertSubstitution(QStringLiteral("MS Serif"),
                               !families.serif.isEmpty() ? families.serif : QStringLiteral("Serif"));
+    pointOldFacesAtSubstitutes();
 }
 
 QFont msSansSerif(int pixelSize, bool bold)

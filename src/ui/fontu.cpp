@@ -38,16 +38,12 @@ QString fromModel(std::string_view text)
 
 } // namespace
 
-Tfform::Tfform(const TBarSettings& settings, const QStringList& screenFonts,
+Tfform::Tfform(const TBarSettings& settings, std::function<QStringList()> screenFonts,
                WindowIdentity* identity, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      m_preview(settings, faceNameLess)
+      m_preview(settings, faceNameLess), m_screenFontSource(std::move(screenFonts))
 {
-    m_screenFonts.reserve(static_cast<std::size_t>(screenFonts.size()));
-    for (const QString& family : screenFonts)
-        m_screenFonts.push_back(family.toStdString());
-
     setObjectName(QStringLiteral("fform"));
     setWindowTitle(QStringLiteral("Quilmark font preview"));
     const WindowScale scale = WindowScale::ofScreenOf(this);
@@ -76,6 +72,11 @@ void Tfform::prepareControls()
 
 void Tfform::makeControls()
 {
+    const QStringList screenFonts = m_screenFontSource();
+    m_screenFonts.reserve(static_cast<std::size_t>(screenFonts.size()));
+    for (const QString& family : screenFonts)
+        m_screenFonts.push_back(family.toStdString());
+
     const WindowScale scale = WindowScale::ofScreenOf(this);
     m_grid = new FontGrid(m_preview, this);
     m_grid->setObjectName(QStringLiteral("StringGrid1"));

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QStringList>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,10 @@ class Tfform : public QDialog
     Q_OBJECT
 
 public:
-    // `screenFonts`: the display's font families, fixed for the program's run.
-    Tfform(const TBarSettings& settings, const QStringList& screenFonts, WindowIdentity* identity,
-           QWidget* parent = nullptr);
+    // `screenFonts` gives the display's font families, asked once, when the
+    // controls are made: reading them loads the font database.
+    Tfform(const TBarSettings& settings, std::function<QStringList()> screenFonts,
+           WindowIdentity* identity, QWidget* parent = nullptr);
 
     void setVisible(bool visible) override;
     // Makes the controls ahead of the first opening, so that it opens at
@@ -56,6 +58,8 @@ private:
     void render();
 
     FontPreview m_preview;
+    std::function<QStringList()> m_screenFontSource;
+    // Fixed for the program's run.
     std::vector<std::string> m_screenFonts;
     FontGrid* m_grid = nullptr;
     QLineEdit* m_esampl = nullptr;

@@ -62,6 +62,12 @@ struct RunDialog
     RecordingSession session;
     Tbigf dialog{launcher, session, nullptr};
 
+    // As the bar does once it has been mapped.
+    explicit RunDialog(bool prepared = true)
+    {
+        if (prepared)
+            dialog.prepareControls();
+    }
     QLineEdit* edit() const { return dialog.findChild<QLineEdit*>(QStringLiteral("Edit1")); }
     QPushButton* button(const QString& name) const { return dialog.findChild<QPushButton*>(name); }
     QWidget* focus() const { return QApplication::focusWidget(); }
@@ -91,6 +97,7 @@ private slots:
     void controlsFollowTheLayout();
     void windowIsAFixedDialog();
     void scaleTwoDoublesTheDialog();
+    void openedBeforeItsControlsWereMadeItMakesThem();
     void centredOnceThenLeftWhereItWas();
     void editLineTakesAtMost250Characters();
     void selectionStaysWhenTheFocusLeaves();
@@ -207,6 +214,19 @@ void RunDialogTest::scaleTwoDoublesTheDialog()
         {"bbrowse", {560, 70, 48, 48}}};
     for (const auto& [name, place] : places)
         QCOMPARE(f.dialog.findChild<QWidget*>(QLatin1String(name))->geometry(), place);
+}
+
+void RunDialogTest::openedBeforeItsControlsWereMadeItMakesThem()
+{
+    RunDialog f(false);
+    QVERIFY(!f.edit());
+    // The scale set before the controls exist reaches them.
+    f.dialog.setScale(WindowScale(2));
+    QVERIFY(f.open());
+    QVERIFY(f.edit());
+    QCOMPARE(f.edit()->geometry(), QRect(10, 70, 552, 48));
+    QCOMPARE(f.focus(), f.edit());
+    QCOMPARE(f.edit()->font().pixelSize(), 26);
 }
 
 void RunDialogTest::windowIsAFixedDialog()

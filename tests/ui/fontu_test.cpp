@@ -30,7 +30,8 @@ struct Preview
         TBarSettings settings;
         settings.FontsShow = show;
         settings.FontsSample = sample;
-        form = std::make_unique<Tfform>(settings, fonts, nullptr);
+        form = std::make_unique<Tfform>(
+            settings, [fonts] { return fonts; }, nullptr);
     }
 
     bool open()

@@ -82,7 +82,9 @@ struct AssistedDialog
 
     explicit AssistedDialog(bool historyOn = true)
     {
+        // In the bar's order: the assist is given before the controls exist.
         dialog.setLineAssist(historyOn ? &history : nullptr, &names);
+        dialog.prepareControls();
     }
     QLineEdit* edit() const { return dialog.findChild<QLineEdit*>(QStringLiteral("Edit1")); }
     QListWidget* popup() const

@@ -65,7 +65,8 @@ void WindowsTest::windowsHaveTheirIdentity()
     } else if (className == QLatin1String("Tbigf")) {
         window = std::make_unique<Tbigf>(with.launcher, with.session, &identity);
     } else if (className == QLatin1String("Tfform")) {
-        window = std::make_unique<Tfform>(settings, QStringList(), &identity);
+        window = std::make_unique<Tfform>(
+            settings, [] { return QStringList(); }, &identity);
     } else {
         window = std::make_unique<Tcalfrm>(with.clock, &identity);
     }
