@@ -1,6 +1,7 @@
 #include "ui/fonts.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QStringList>
@@ -32,11 +33,18 @@ QFont oldFace(const QString& name, int pixelSize, bool bold)
 
 // Widgets keep the families their fonts were given; Qt would find the old
 // names through the substitution too, but only after the slow fallback list.
+// Windows without a font of their own take the application's anew: Qt tells
+// them of a new one only once its loop runs.
 void pointOldFacesAtSubstitutes()
 {
     for (QWidget* widget : QApplication::allWidgets()) {
-        if (!widget->testAttribute(Qt::WA_SetFont))
+        if (!widget->testAttribute(Qt::WA_SetFont)) {
+            if (widget->isWindow()) {
+                QEvent changed(QEvent::ApplicationFontChange);
+                QApplication::sendEvent(widget, &changed);
+            }
             continue;
+        }
         QFont font = widget->font();
         const QStringList families = font.families();
         if (families.isEmpty())
