@@ -16,6 +16,7 @@
 #include "platform/keyboard_repeat.h"
 #include "platform/linux_system_info.h"
 #include "platform/local_clock.h"
+#include "platform/malloc_arenas.h"
 #include "platform/mpris_service.h"
 #include "platform/path_search.h"
 #include "platform/process_launcher.h"
@@ -75,6 +76,9 @@ QImage readIcon()
 
 int main(int argc, char** argv)
 {
+    // Before Qt starts its threads.
+    shareOneMallocArena();
+
     // Started programs get the environment the bar was started with, never
     // the settings below, which are for the bar's own Qt alone.
     std::vector<std::string> startEnvironment = currentEnvironment();
