@@ -410,7 +410,10 @@ void Tsmalf::setDragCursor(bool drag)
 
 void Tsmalf::moveBar(int left, int top)
 {
-    move(left, top);
+    // The bar's own place. QWidget::move places a frame, by margins Qt last
+    // read when the window was reparented: the bar hears nothing of a frame a
+    // manager drew for a moment and took away again.
+    setGeometry(QRect(QPoint(left, top), size()));
 }
 
 void Tsmalf::setApplicationTitle(const std::string& title)
