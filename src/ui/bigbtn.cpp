@@ -61,8 +61,8 @@ QStringList browseFilters()
 } // namespace
 
 Tbigf::Tbigf(Launcher& launcher, SessionControl& session, WindowIdentity* identity, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
+    : ControlsOnDemandDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
+                                         Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_launcher(launcher), m_session(session)
 {
     setObjectName(QStringLiteral("bigf"));
@@ -74,20 +74,6 @@ Tbigf::Tbigf(Launcher& launcher, SessionControl& session, WindowIdentity* identi
 
     setScale(WindowScale());
     setWindowClass(*this, identity, "Tbigf");
-}
-
-void Tbigf::setVisible(bool visible)
-{
-    // Opened before the bar made its controls.
-    if (visible)
-        prepareControls();
-    QDialog::setVisible(visible);
-}
-
-void Tbigf::prepareControls()
-{
-    if (!m_edit1)
-        makeControls();
 }
 
 void Tbigf::makeControls()
@@ -160,7 +146,7 @@ void Tbigf::setLineAssist(HistoryStore* history, NameSource* names)
     m_history = history;
     m_names = names;
     m_lineAssistSet = true;
-    if (m_edit1) {
+    if (controlsMade()) {
         delete m_assist;
         m_assist = new RunLineAssist(*m_edit1, *this, history, names);
     }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ui/controls_on_demand.h"
 #include "ui/window_scale.h"
 
-#include <QDialog>
 #include <QRect>
 #include <utility>
 #include <vector>
@@ -21,7 +21,7 @@ class WindowIdentity;
 
 // The run dialog, in which a command is typed or browsed and started. It is
 // shown and hidden, never destroyed, so its line survives between openings.
-class Tbigf : public QDialog
+class Tbigf : public ControlsOnDemandDialog
 {
     Q_OBJECT
 
@@ -38,12 +38,6 @@ public:
     // nothing before the dialog is first shown.
     void setLineAssist(HistoryStore* history, NameSource* names);
 
-    void setVisible(bool visible) override;
-    // Makes the controls, if not made yet. The window exists from the start,
-    // its controls only once the bar has been mapped (or at its first
-    // opening): the edit line loads a face as soon as it exists.
-    void prepareControls();
-
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -51,8 +45,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // Made once the bar has been mapped, or at the first opening: the edit
+    // line loads a face as soon as it exists.
+    void makeControls() override;
+
 private:
-    void makeControls();
     void FormShow();
     void FormClick();
     // Returns whether the key is used up here.

@@ -40,8 +40,8 @@ QString fromModel(std::string_view text)
 
 Tfform::Tfform(const TBarSettings& settings, std::function<QStringList()> screenFonts,
                WindowIdentity* identity, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
+    : ControlsOnDemandDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
+                                         Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_preview(settings, faceNameLess), m_screenFontSource(std::move(screenFonts))
 {
     setObjectName(QStringLiteral("fform"));
@@ -54,20 +54,6 @@ Tfform::Tfform(const TBarSettings& settings, std::function<QStringList()> screen
         black.setColor(role, Qt::black);
     setPalette(black);
     setWindowClass(*this, identity, "Tfform");
-}
-
-void Tfform::setVisible(bool visible)
-{
-    // Opened before the bar made its controls ahead.
-    if (visible)
-        prepareControls();
-    QDialog::setVisible(visible);
-}
-
-void Tfform::prepareControls()
-{
-    if (!m_grid)
-        makeControls();
 }
 
 void Tfform::makeControls()

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/font_preview.h"
+#include "ui/controls_on_demand.h"
 
-#include <QDialog>
 #include <QFont>
 #include <QStringList>
 #include <functional>
@@ -25,7 +25,7 @@ struct TBarSettings;
 // hidden, never destroyed, so its list, selection and sample survive hiding.
 // Its controls are not needed while the bar starts: they are made ahead of
 // the first opening (prepareControls), or by it.
-class Tfform : public QDialog
+class Tfform : public ControlsOnDemandDialog
 {
     Q_OBJECT
 
@@ -35,18 +35,16 @@ public:
     Tfform(const TBarSettings& settings, std::function<QStringList()> screenFonts,
            WindowIdentity* identity, QWidget* parent = nullptr);
 
-    void setVisible(bool visible) override;
-    // Makes the controls ahead of the first opening, so that it opens at
-    // once; until then, the first opening makes them.
-    void prepareControls();
-
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // Made once the bar has painted, so that the first opening is quick, or
+    // by the first opening.
+    void makeControls() override;
+
 private:
-    void makeControls();
     void FormShow();
     void bsamplClick(bool checked);
     void bolistClick(int index);
