@@ -10,8 +10,8 @@
 // program reads it at start. Page Down repaints every page before the next.
 #include "core/settings.h"
 #include "platform/fontconfig_faces.h"
+#include "ui/font_preview_window.h"
 #include "ui/fonts.h"
-#include "ui/fontu.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,5 +1,5 @@
 #include "platform/path_search.h"
-#include "platform/process_launcher.h"
+#include "platform/posix_process_starter.h"
 #include "support/files.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"

@@ -6,7 +6,7 @@
 #include "core/system_info.h"
 #include "fake_cd_player.h"
 #include "fakes.h"
-#include "ui/smallb.h"
+#include "ui/bar_window.h"
 
 #include <utility>
 #include <vector>

@@ -4,8 +4,8 @@
 #include "fakes.h"
 #include "support/box_answerer.h"
 #include "ui/application.h"
-#include "ui/bigbtn.h"
 #include "ui/message_boxes.h"
+#include "ui/run_dialog.h"
 
 #include <QAccessible>
 #include <QKeyEvent>

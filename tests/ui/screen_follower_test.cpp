@@ -3,7 +3,7 @@
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 #include "ui/application.h"
-#include "ui/smallb.h"
+#include "ui/bar_window.h"
 
 #include <QScreen>
 #include <QTest>

@@ -5,8 +5,8 @@
 #include "support/box_answerer.h"
 #include "support/temp_folder.h"
 #include "ui/application.h"
-#include "ui/bigbtn.h"
 #include "ui/message_boxes.h"
+#include "ui/run_dialog.h"
 #include "ui/window_scale.h"
 
 #include <QAccessible>
@@ -765,4 +765,4 @@ int main(int argc, char** argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "bigbtn_test.moc"
+#include "run_dialog_test.moc"

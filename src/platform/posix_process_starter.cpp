@@ -1,4 +1,4 @@
-#include "platform/process_launcher.h"
+#include "platform/posix_process_starter.h"
 
 #include "core/command_words.h"
 #include "platform/child_reaper.h"

@@ -1,4 +1,4 @@
-#include "ui/smallb.h"
+#include "ui/bar_window.h"
 
 #include "core/clock.h"
 #include "core/launcher.h"

@@ -3,7 +3,7 @@
 // marker files (written to a temporary name, then renamed) that the tests
 // poll for with a bounded wait. The launcher itself never runs a shell.
 
-#include "platform/process_launcher.h"
+#include "platform/posix_process_starter.h"
 #include "support/case_name.h"
 #include "support/files.h"
 #include "support/scoped_environment.h"

@@ -2,8 +2,8 @@
 #include "core/settings.h"
 #include "support/box_answerer.h"
 #include "ui/application.h"
+#include "ui/bar_window.h"
 #include "ui/panel.h"
-#include "ui/smallb.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -262,4 +262,4 @@ int main(int argc, char** argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "smallb_cd_test.moc"
+#include "bar_window_cd_test.moc"

@@ -1,7 +1,7 @@
 #include "bar_fakes.h"
 #include "support/box_answerer.h"
 #include "ui/application.h"
-#include "ui/calenu.h"
+#include "ui/calendar_window.h"
 #include "ui/month_calendar.h"
 #include "ui/spin_button.h"
 #include "ui/window_scale.h"
@@ -528,4 +528,4 @@ int main(int argc, char** argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "calenu_test.moc"
+#include "calendar_window_test.moc"

@@ -6,8 +6,8 @@
 #include "support/box_answerer.h"
 #include "support/temp_folder.h"
 #include "ui/application.h"
+#include "ui/bar_window.h"
 #include "ui/panel.h"
-#include "ui/smallb.h"
 #include "ui/window_scale.h"
 
 #include <QAccessible>
@@ -878,4 +878,4 @@ int main(int argc, char** argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "smallb_test.moc"
+#include "bar_window_test.moc"

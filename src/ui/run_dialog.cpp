@@ -1,4 +1,4 @@
-#include "ui/bigbtn.h"
+#include "ui/run_dialog.h"
 
 #include "core/launcher.h"
 #include "core/run_line.h"

@@ -1,4 +1,4 @@
-#include "ui/calenu.h"
+#include "ui/calendar_window.h"
 
 #include "core/clock.h"
 #include "ui/centred_window.h"

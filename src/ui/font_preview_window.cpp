@@ -1,4 +1,4 @@
-#include "ui/fontu.h"
+#include "ui/font_preview_window.h"
 
 #include "core/settings.h"
 #include "ui/centred_window.h"

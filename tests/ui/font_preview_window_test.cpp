@@ -1,6 +1,6 @@
 #include "core/settings.h"
 #include "ui/application.h"
-#include "ui/fontu.h"
+#include "ui/font_preview_window.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -399,4 +399,4 @@ int main(int argc, char** argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "fontu_test.moc"
+#include "font_preview_window_test.moc"
