@@ -23,46 +23,12 @@ namespace loftbar {
 
 namespace {
 
-struct XFreer
-{
-    void operator()(void* data) const
-    {
-        if (data)
-            XFree(data);
-    }
-};
-
-// A window may go between two requests about it. The BadWindow that follows
-// must not reach Xlib's default handler, which would end the program.
-class ErrorTrap
-{
-public:
-    explicit ErrorTrap(Display* display) : m_display(display), m_previous(XSetErrorHandler(&ignore))
-    {
-    }
-    ~ErrorTrap()
-    {
-        // Errors of requests still in flight arrive while trapped.
-        XSync(m_display, False);
-        XSetErrorHandler(m_previous);
-    }
-    ErrorTrap(const ErrorTrap&) = delete;
-    ErrorTrap& operator=(const ErrorTrap&) = delete;
-
-private:
-    static int ignore(Display*, XErrorEvent*) { return 0; }
-
-    Display* m_display;
-    XErrorHandler m_previous;
-};
-
 struct Atoms
 {
     explicit Atoms(Display* display)
     {
-        const auto atom = [display](const char* name) { return XInternAtom(display, name, False); };
+        const auto atom = [display](const char* name) { return internAtom(display, name); };
         netClientList = atom("_NET_CLIENT_LIST");
-        netSupportingWmCheck = atom("_NET_SUPPORTING_WM_CHECK");
         netWmPid = atom("_NET_WM_PID");
         netWmName = atom("_NET_WM_NAME");
         netWmWindowType = atom("_NET_WM_WINDOW_TYPE");
@@ -77,7 +43,6 @@ struct Atoms
     }
 
     Atom netClientList;
-    Atom netSupportingWmCheck;
     Atom netWmPid;
     Atom netWmName;
     Atom netWmWindowType;
@@ -90,29 +55,9 @@ struct Atoms
     Atom wmSelection;
 };
 
-// The 32-bit items of a property of type `type`; nullopt when it is absent.
-std::optional<std::vector<unsigned long>> longs(Display* display, Window window, Atom property,
-                                                Atom type)
-{
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 65536, False, type, &actualType, &format,
-                           &count, &remaining, &data) != Success)
-        return std::nullopt;
-    const std::unique_ptr<unsigned char, XFreer> owner(data);
-    if (!data || actualType != type || format != 32)
-        return std::nullopt;
-    // Xlib hands format-32 items over as longs, whatever the platform.
-    const auto* items = reinterpret_cast<const unsigned long*>(data);
-    return std::vector<unsigned long>(items, items + count);
-}
-
 std::optional<long> wmState(Display* display, Window window, const Atoms& atoms)
 {
-    const auto state = longs(display, window, atoms.wmState, atoms.wmState);
+    const auto state = longsProperty(display, window, atoms.wmState, atoms.wmState);
     if (!state || state->empty())
         return std::nullopt;
     return static_cast<long>(state->front());
@@ -126,7 +71,7 @@ std::vector<Window> children(Display* display, Window window)
     unsigned count = 0;
     if (!XQueryTree(display, window, &root, &parent, &list, &count))
         return {};
-    const std::unique_ptr<Window, XFreer> owner(list);
+    const XFreed<Window> owner(list);
     return std::vector<Window>(list, list + count);
 }
 
@@ -144,21 +89,12 @@ std::optional<Window> clientIn(Display* display, Window frame, const Atoms& atom
     return std::nullopt;
 }
 
-// A stale _NET_CLIENT_LIST outlives a window manager that died.
-bool ewmhManagerRuns(Display* display, Window root, const Atoms& atoms)
-{
-    const auto check = longs(display, root, atoms.netSupportingWmCheck, XA_WINDOW);
-    if (!check || check->empty())
-        return false;
-    const auto self = longs(display, check->front(), atoms.netSupportingWmCheck, XA_WINDOW);
-    return self && !self->empty() && self->front() == check->front();
-}
-
 std::vector<Window> clientWindows(Display* display, const Atoms& atoms)
 {
     const Window root = DefaultRootWindow(display);
-    if (ewmhManagerRuns(display, root, atoms)) {
-        if (const auto list = longs(display, root, atoms.netClientList, XA_WINDOW))
+    // A stale _NET_CLIENT_LIST outlives a window manager that died.
+    if (windowManagerCheckWindow(display)) {
+        if (const auto list = longsProperty(display, root, atoms.netClientList, XA_WINDOW))
             return std::vector<Window>(list->begin(), list->end());
     }
     // Without a window manager nothing has WM_STATE, and the clients are
@@ -183,10 +119,10 @@ std::vector<Window> clientWindows(Display* display, const Atoms& atoms)
 
 bool neverAsked(Display* display, Window window, const Atoms& atoms, long ownPid)
 {
-    const auto pid = longs(display, window, atoms.netWmPid, XA_CARDINAL);
+    const auto pid = longsProperty(display, window, atoms.netWmPid, XA_CARDINAL);
     if (pid && !pid->empty() && static_cast<long>(pid->front()) == ownPid)
         return true;
-    if (const auto types = longs(display, window, atoms.netWmWindowType, XA_ATOM)) {
+    if (const auto types = longsProperty(display, window, atoms.netWmWindowType, XA_ATOM)) {
         for (const unsigned long type : *types) {
             if (type == atoms.netWmWindowTypeDock || type == atoms.netWmWindowTypeDesktop)
                 return true;
@@ -201,7 +137,7 @@ bool takesDeleteWindow(Display* display, Window window, const Atoms& atoms)
     int count = 0;
     if (!XGetWMProtocols(display, window, &protocols, &count))
         return false;
-    const std::unique_ptr<Atom, XFreer> owner(protocols);
+    const XFreed<Atom> owner(protocols);
     return std::find(protocols, protocols + count, atoms.wmDeleteWindow) != protocols + count;
 }
 
@@ -219,20 +155,12 @@ void askToClose(Display* display, Window window, const Atoms& atoms)
 
 std::string title(Display* display, Window window, const Atoms& atoms)
 {
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, atoms.netWmName, 0, 1024, False, atoms.utf8String,
-                           &actualType, &format, &count, &remaining, &data) == Success) {
-        const std::unique_ptr<unsigned char, XFreer> owner(data);
-        if (data && actualType == atoms.utf8String && format == 8 && count > 0)
-            return std::string(reinterpret_cast<const char*>(data), count);
-    }
+    std::string text = textProperty(display, window, atoms.netWmName, atoms.utf8String);
+    if (!text.empty())
+        return text;
     char* name = nullptr;
     if (XFetchName(display, window, &name) && name) {
-        const std::unique_ptr<char, XFreer> owner(name);
+        const XFreed<char> owner(name);
         if (*name)
             return name;
     }
@@ -253,7 +181,7 @@ struct Closing
     std::vector<Window> stillThere(const std::vector<Window>& windows) const
     {
         Display* const x = connection.get();
-        const ErrorTrap trap(x);
+        const XErrorTrap trap(x);
         const std::vector<Window> now = clientWindows(x, *atoms);
         std::vector<Window> left;
         for (const Window window : windows) {
@@ -271,7 +199,7 @@ struct Closing
         Display* const x = connection.get();
         std::string reason = std::to_string(stayed.size()) +
                              (stayed.size() == 1 ? " window" : " windows") + " did not close:";
-        const ErrorTrap trap(x);
+        const XErrorTrap trap(x);
         for (std::size_t i = 0; i < stayed.size(); ++i)
             reason += (i ? ", \"" : " \"") + title(x, stayed[i], *atoms) + "\"";
         return {false, false, reason};
@@ -296,7 +224,7 @@ void closeOtherWindows(const std::string& display, long ownPid, std::chrono::mil
     Display* const x = closing->connection.get();
     closing->atoms.emplace(x);
     {
-        const ErrorTrap trap(x);
+        const XErrorTrap trap(x);
         for (const Window window : clientWindows(x, *closing->atoms)) {
             if (neverAsked(x, window, *closing->atoms, ownPid))
                 continue;

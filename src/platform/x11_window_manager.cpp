@@ -6,95 +6,17 @@
 #include <vector>
 
 // Xlib's macros clash with Qt's names, so it comes after every Qt header.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace loftbar {
 
-namespace {
-
-std::optional<Window> windowProperty(Display* display, Window window, Atom name)
-{
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    std::optional<Window> result;
-    if (XGetWindowProperty(display, window, name, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                           &after, &data) == Success &&
-        type == XA_WINDOW && format == 32 && count == 1)
-        result = *reinterpret_cast<const Window*>(data);
-    if (data)
-        XFree(data);
-    return result;
-}
-
-std::string textProperty(Display* display, Window window, Atom name, Atom type)
-{
-    Atom actualType = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    std::string result;
-    if (XGetWindowProperty(display, window, name, 0, 256, False, type, &actualType, &format, &count,
-                           &after, &data) == Success &&
-        actualType == type && format == 8)
-        result.assign(reinterpret_cast<const char*>(data), count);
-    if (data)
-        XFree(data);
-    return result;
-}
-
-// Reading a window that has just gone must not end the program: Xlib's
-// default handler exits on every error.
-int (*previousHandler)(Display*, XErrorEvent*) = nullptr;
-bool ignoringErrors = false;
-
-int ignoreError(Display* display, XErrorEvent* error)
-{
-    if (ignoringErrors)
-        return 0;
-    return previousHandler ? previousHandler(display, error) : 0;
-}
-
-class IgnoredErrors
-{
-public:
-    explicit IgnoredErrors(Display* display) : m_display(display)
-    {
-        XSync(m_display, False);
-        previousHandler = XSetErrorHandler(ignoreError);
-        ignoringErrors = true;
-    }
-    ~IgnoredErrors()
-    {
-        XSync(m_display, False);
-        ignoringErrors = false;
-        XSetErrorHandler(previousHandler);
-    }
-    IgnoredErrors(const IgnoredErrors&) = delete;
-    IgnoredErrors& operator=(const IgnoredErrors&) = delete;
-
-private:
-    Display* m_display;
-};
-
-} // namespace
-
 struct X11WindowManager::Watch
 {
+    // Declared first, so closed after the notifier on its socket has gone.
+    XDisplayConnection connection;
     Display* display = nullptr;
     Window window = 0;
     std::unique_ptr<QSocketNotifier> notifier;
-
-    ~Watch()
-    {
-        notifier.reset();
-        if (display)
-            XCloseDisplay(display);
-    }
 
     // Whether a viewable managed window lies above `window` among the root's
     // children. Menus and hints bypass the manager too and may stay on top.
@@ -106,9 +28,8 @@ struct X11WindowManager::Watch
         unsigned int count = 0;
         if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
             return false;
+        const XFreed<Window> owner(children);
         const std::vector<Window> stack(children, children + count);
-        if (children)
-            XFree(children);
         bool above = false;
         for (const Window child : stack) {
             if (child == window) {
@@ -137,7 +58,7 @@ struct X11WindowManager::Watch
             if (!restacked)
                 return;
             restacked = false;
-            const IgnoredErrors guard(display);
+            const XErrorTrap trap(display);
             if (covered())
                 XRaiseWindow(display, window);
         }
@@ -152,15 +73,12 @@ std::string X11WindowManager::name()
     Display* display = qtX11Display();
     if (!display)
         return {};
-    const IgnoredErrors guard(display);
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    const auto checkWindow = windowProperty(display, DefaultRootWindow(display), check);
-    // The check window names itself too, so a property left by a manager
-    // that has gone does not count.
-    if (!checkWindow || windowProperty(display, *checkWindow, check) != checkWindow)
+    const auto checkWindow = windowManagerCheckWindow(display);
+    if (!checkWindow)
         return {};
-    return textProperty(display, *checkWindow, XInternAtom(display, "_NET_WM_NAME", False),
-                        XInternAtom(display, "UTF8_STRING", False));
+    const XErrorTrap trap(display);
+    return textProperty(display, *checkWindow, internAtom(display, "_NET_WM_NAME"),
+                        internAtom(display, "UTF8_STRING"));
 }
 
 std::optional<WindowRect> X11WindowManager::placeOf(std::uintptr_t window)
@@ -168,7 +86,7 @@ std::optional<WindowRect> X11WindowManager::placeOf(std::uintptr_t window)
     Display* display = qtX11Display();
     if (!display || window == 0)
         return std::nullopt;
-    const IgnoredErrors guard(display);
+    const XErrorTrap trap(display);
     XWindowAttributes attributes;
     int left = 0;
     int top = 0;
@@ -185,7 +103,7 @@ void X11WindowManager::focus(std::uintptr_t window)
     Display* display = qtX11Display();
     if (!display || window == 0)
         return;
-    const IgnoredErrors guard(display);
+    const XErrorTrap trap(display);
     XSetInputFocus(display, static_cast<Window>(window), RevertToParent, CurrentTime);
 }
 
@@ -194,7 +112,8 @@ void X11WindowManager::keepAbove(std::uintptr_t window)
     if (m_watch || window == 0 || !qtX11Display())
         return;
     auto watch = std::make_unique<Watch>();
-    watch->display = XOpenDisplay(nullptr);
+    watch->connection = openXDisplay();
+    watch->display = watch->connection.get();
     if (!watch->display)
         return;
     watch->window = static_cast<Window>(window);
