@@ -1,6 +1,9 @@
 #include "platform/cdio_alsa_player.h"
 
 #include "core/text.h"
+#include "platform/alsa_output.h"
+#include "platform/cd_playback.h"
+#include "platform/cd_toc.h"
 #include "platform/unique_fd.h"
 
 #include <algorithm>
@@ -12,23 +15,18 @@
 #include <cdio/logging.h>
 #include <cdio/memory.h>
 #include <cerrno>
-#include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <linux/cdrom.h> // after <climits>, which it needs
 #include <mutex>
 #include <optional>
-#include <poll.h>
 #include <regex>
 #include <sstream>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -39,20 +37,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int SectorBytes = 2352;
-constexpr int FramesPerSector = 588; // stereo frames of 16-bit samples
-// One read and one write: a fifteenth of a second, also how far the clock
-// lets us run ahead of the disc.
-constexpr CdFrame SectorsPerPeriod = 5;
-// An unreadable sector is skipped as players skip a scratch; this many
-// failures in a row end the play.
-constexpr int FailuresBeforeStop = 8;
-constexpr CdFrame SkipOnFailure = CdFramesPerSecond / 5;
-// A sector that fails is read again this often before it is skipped: a
-// drive may read a scratch on a second try.
-constexpr int RetriesOfASector = 2;
-// Audio needs 1x; a little more keeps ahead of it while the drive stays quiet.
-constexpr int QuietSpeed = 4;
 constexpr std::size_t MaxSheetBytes = 1 << 20;
 
 std::string errnoText(const std::string& what, int error)
@@ -77,12 +61,6 @@ struct CdioClose
     void operator()(CdIo_t* cdio) const { cdio_destroy(cdio); }
 };
 using CdioHandle = std::unique_ptr<CdIo_t, CdioClose>;
-
-struct PcmClose
-{
-    void operator()(snd_pcm_t* pcm) const { snd_pcm_close(pcm); }
-};
-using PcmHandle = std::unique_ptr<snd_pcm_t, PcmClose>;
 
 // A 0700 folder of our own, removed with what it holds.
 class PrivateFolder
@@ -116,37 +94,6 @@ public:
 
 private:
     fs::path m_path;
-};
-
-enum class ByteOrder
-{
-    Little,
-    Big
-};
-
-// The table of contents, in frames from the disc start.
-struct Toc
-{
-    std::vector<CdFrame> starts;
-    std::vector<bool> audio;
-    CdFrame leadout = 0;
-    // The end of the last audio track: where play ends.
-    CdFrame audioEnd = 0;
-    bool operator==(const Toc&) const = default;
-
-    CdFrame trackEnd(std::size_t i) const
-    {
-        return i + 1 < starts.size() ? starts[i + 1] : leadout;
-    }
-    // The first audio frame at or after `at`, or audioEnd.
-    CdFrame audioFrom(CdFrame at) const
-    {
-        for (std::size_t i = 0; i < starts.size(); ++i) {
-            if (audio[i] && at < trackEnd(i))
-                return std::max(at, starts[i]);
-        }
-        return audioEnd;
-    }
 };
 
 bool readToc(CdIo_t* cdio, Toc& toc)
@@ -451,22 +398,6 @@ private:
     const CdioHandle& m_cdio;
 };
 
-CdResult openOutput(const std::string& name, PcmHandle& pcm)
-{
-    snd_pcm_t* opened = nullptr;
-    // Non-blocking: a busy output is an error, never a wait.
-    int error = snd_pcm_open(&opened, name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
-    if (error < 0)
-        return {"cannot open sound output " + name + ": " + snd_strerror(error)};
-    PcmHandle owned(opened);
-    error = snd_pcm_set_params(opened, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 2, 44100,
-                               1, 250'000);
-    if (error < 0)
-        return {"cannot set up sound output " + name + ": " + snd_strerror(error)};
-    pcm = std::move(owned);
-    return {};
-}
-
 // Drives that cannot tell are taken to hold a disc.
 bool discIn(CdDrive::Status status)
 {
@@ -500,161 +431,6 @@ CdMode cdModeOf(bool ownPlay, CdDrive::Status status, CdDrive::Audio audio)
     return CdMode::Stopped;
 }
 
-// One step of reading the disc in play order.
-struct Chunk
-{
-    enum Kind
-    {
-        Data,    // `count` sectors from `at`, in host byte order
-        Skipped, // unreadable: play goes on at `at`
-        End,     // the end of the last audio track
-        GaveUp,  // too many failures in a row
-        Stopped,
-    };
-    Kind kind = Data;
-    CdFrame at = 0;
-    CdFrame count = 0;
-    std::vector<std::uint8_t> bytes = {};
-
-    static Chunk mark(Kind kind, CdFrame at = 0)
-    {
-        Chunk chunk;
-        chunk.kind = kind;
-        chunk.at = at;
-        return chunk;
-    }
-};
-
-// Reads the audio tracks period by period, skipping data tracks and, after
-// a few tries, sectors that will not read.
-class SectorReader
-{
-public:
-    SectorReader(CdIo_t* cdio, const Toc& toc, ByteOrder order, CdFrame from,
-                 std::function<bool()> stopping)
-        : m_cdio(cdio), m_toc(toc),
-          m_swap((order == ByteOrder::Big) != (std::endian::native == std::endian::big)),
-          m_at(from), m_stopping(std::move(stopping))
-    {
-    }
-
-    Chunk next()
-    {
-        m_at = m_toc.audioFrom(m_at);
-        if (m_at >= m_toc.audioEnd)
-            return Chunk::mark(Chunk::End, m_at);
-        std::size_t track = 0;
-        while (track + 1 < m_toc.starts.size() && m_toc.starts[track + 1] <= m_at)
-            ++track;
-        // Reads at or past the end of a track give odd results: never ask.
-        const CdFrame count = std::min(SectorsPerPeriod, m_toc.trackEnd(track) - m_at);
-        // A read past the end of an image's data can succeed and leave part
-        // of the buffer as it was: that part is silence, never old audio.
-        Chunk chunk{Chunk::Data, m_at, count,
-                    std::vector<std::uint8_t>(static_cast<std::size_t>(count) * SectorBytes)};
-        bool read = false;
-        for (int attempt = 0; !read && attempt <= RetriesOfASector; ++attempt) {
-            if (m_stopping())
-                return Chunk::mark(Chunk::Stopped, m_at);
-            read = cdio_read_audio_sectors(m_cdio, chunk.bytes.data(), m_at,
-                                           static_cast<std::uint32_t>(count)) == DRIVER_OP_SUCCESS;
-        }
-        if (!read) {
-            if (++m_failures >= FailuresBeforeStop)
-                return Chunk::mark(Chunk::GaveUp, m_at);
-            m_at = std::min(m_at + SkipOnFailure, m_toc.trackEnd(track));
-            return Chunk::mark(Chunk::Skipped, m_at);
-        }
-        m_failures = 0;
-        if (m_swap) {
-            for (std::size_t i = 0; i + 1 < chunk.bytes.size(); i += 2)
-                std::swap(chunk.bytes[i], chunk.bytes[i + 1]);
-        }
-        m_at += count;
-        return chunk;
-    }
-
-private:
-    CdIo_t* m_cdio;
-    const Toc& m_toc;
-    bool m_swap;
-    CdFrame m_at;
-    int m_failures = 0;
-    std::function<bool()> m_stopping;
-};
-
-// Reads ahead on a thread of its own, in bursts: once the buffer is full
-// the drive rests until it has run down to a low mark.
-class ReadAhead
-{
-public:
-    static constexpr CdFrame Full = 5 * CdFramesPerSecond;
-    static constexpr CdFrame Low = 2 * CdFramesPerSecond;
-
-    ReadAhead(SectorReader& reader, std::function<bool()> stopping)
-        : m_stopping(std::move(stopping)), m_thread([this, &reader] { fill(reader); })
-    {
-    }
-    ~ReadAhead()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_quit = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-    }
-    ReadAhead(const ReadAhead&) = delete;
-    ReadAhead& operator=(const ReadAhead&) = delete;
-
-    // The next chunk; Stopped once the play is asked to stop.
-    Chunk next()
-    {
-        std::unique_lock lock(m_mutex);
-        while (m_chunks.empty()) {
-            if (m_stopping())
-                return Chunk::mark(Chunk::Stopped);
-            // The stop request is another lock's: look again now and then.
-            m_changed.wait_for(lock, std::chrono::milliseconds(20));
-        }
-        Chunk chunk = std::move(m_chunks.front());
-        m_chunks.pop_front();
-        m_buffered -= chunk.count;
-        m_changed.notify_all();
-        return chunk;
-    }
-
-private:
-    void fill(SectorReader& reader)
-    {
-        bool last = false;
-        while (!last) {
-            {
-                std::unique_lock lock(m_mutex);
-                if (m_buffered >= Full)
-                    m_changed.wait(lock, [this] { return m_quit || m_buffered < Low; });
-                if (m_quit)
-                    return;
-            }
-            Chunk chunk = reader.next();
-            last = chunk.kind == Chunk::End || chunk.kind == Chunk::GaveUp ||
-                   chunk.kind == Chunk::Stopped;
-            std::lock_guard lock(m_mutex);
-            m_buffered += chunk.count;
-            m_chunks.push_back(std::move(chunk));
-            m_changed.notify_all();
-        }
-    }
-
-    std::function<bool()> m_stopping;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<Chunk> m_chunks;
-    CdFrame m_buffered = 0;
-    bool m_quit = false;
-    std::thread m_thread;
-};
-
 class CdioAlsaPlayer::Impl
 {
 public:
@@ -678,24 +454,6 @@ public:
     CdDiscText text() { return m_toc ? m_text : CdDiscText{}; }
 
 private:
-    struct Run
-    {
-        CdIo_t* cdio;
-        snd_pcm_t* pcm;
-        Toc toc;
-        ByteOrder order;
-        CdFrame from;
-        // Asked for a quiet speed: a drive, never an image.
-        CdDrive* drive;
-    };
-    void playback(Run run);
-    bool stopRequested()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_stop;
-    }
-    // False when stopped or the output failed.
-    bool write(snd_pcm_t* pcm, const std::uint8_t* data, snd_pcm_uframes_t frames);
     void stopThread();
     // Ends the drive's own play, taking its place as ours.
     void takeOverDrive();
@@ -722,12 +480,8 @@ private:
     std::optional<Toc> m_keptToc;
     CdFrame m_keptAt = 0;
 
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stop = false;
-    std::atomic<bool> m_playing{false};
     std::atomic<CdFrame> m_at{0};
+    CdPlayback m_playback{m_options.speed, m_at};
 };
 
 CdResult CdioAlsaPlayer::Impl::open()
@@ -842,7 +596,7 @@ CdMode CdioAlsaPlayer::Impl::mode()
 {
     if (!m_open)
         return CdMode::NotReady;
-    if (m_playing)
+    if (m_playback.playing())
         return CdMode::Playing;
     if (!m_drive)
         return CdMode::Stopped;
@@ -862,7 +616,7 @@ CdMode CdioAlsaPlayer::Impl::mode()
 
 CdFrame CdioAlsaPlayer::Impl::position()
 {
-    if (!m_playing && m_drive) {
+    if (!m_playback.playing() && m_drive) {
         CdFrame at = 0;
         if (m_drive->audio(at) != CdDrive::Audio::None)
             return at;
@@ -883,21 +637,12 @@ void CdioAlsaPlayer::Impl::takeOverDrive()
 
 void CdioAlsaPlayer::Impl::stopThread()
 {
-    if (!m_thread.joinable())
-        return;
-    {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    m_wake.notify_all();
-    m_thread.join();
-    m_stop = false;
-    m_playing = false;
+    m_playback.stop();
 }
 
 void CdioAlsaPlayer::Impl::halt()
 {
-    if (m_thread.joinable())
+    if (m_playback.running())
         stopThread();
     else
         takeOverDrive();
@@ -916,7 +661,7 @@ CdResult CdioAlsaPlayer::Impl::play(std::optional<CdFrame> from)
 {
     if (!m_open)
         return {};
-    if (m_thread.joinable() && m_playing && !from)
+    if (m_playback.running() && m_playback.playing() && !from)
         return {};
     if (m_drive && !discIn(m_drive->status()))
         return {};
@@ -931,10 +676,8 @@ CdResult CdioAlsaPlayer::Impl::play(std::optional<CdFrame> from)
     }
     const CdFrame start = std::clamp(from.value_or(m_at), disc->starts.front(), disc->audioEnd);
     m_at = start;
-    m_playing = true;
-    m_thread = std::thread(
-        &Impl::playback, this,
-        Run{m_cdio.get(), m_pcm.get(), *disc, m_order, start, m_image ? nullptr : m_drive.get()});
+    m_playback.start(CdPlaybackRun{m_cdio.get(), m_pcm.get(), *disc, m_order, start,
+                                   m_image ? nullptr : m_drive.get()});
     return {};
 }
 
@@ -949,119 +692,6 @@ void CdioAlsaPlayer::Impl::openDoor()
         m_toc.reset();
         m_drive->eject();
     }
-}
-
-bool CdioAlsaPlayer::Impl::write(snd_pcm_t* pcm, const std::uint8_t* data, snd_pcm_uframes_t frames)
-{
-    while (frames > 0) {
-        if (stopRequested())
-            return false;
-        const snd_pcm_sframes_t done = snd_pcm_writei(pcm, data, frames);
-        if (done == -EAGAIN) {
-            pollfd fds[4];
-            const int count = std::min(snd_pcm_poll_descriptors_count(pcm), 4);
-            if (count <= 0 || snd_pcm_poll_descriptors(pcm, fds, static_cast<unsigned>(count)) < 0)
-                return false;
-            ::poll(fds, static_cast<nfds_t>(count), 50);
-            continue;
-        }
-        if (done < 0) {
-            if (snd_pcm_recover(pcm, static_cast<int>(done), 1) < 0)
-                return false;
-            continue;
-        }
-        data += static_cast<std::size_t>(done) * 4;
-        frames -= static_cast<snd_pcm_uframes_t>(done);
-    }
-    return true;
-}
-
-void CdioAlsaPlayer::Impl::playback(Run run)
-{
-    using Clock = std::chrono::steady_clock;
-    const auto sectorTime =
-        std::chrono::duration<double>(1.0 / CdFramesPerSecond / m_options.speed);
-    snd_pcm_prepare(run.pcm);
-    if (run.drive)
-        run.drive->requestSpeed(QuietSpeed);
-    SectorReader reader(run.cdio, run.toc, run.order, run.from, [this] { return stopRequested(); });
-    // A drive reads ahead in bursts and may rest between them; an image is
-    // read as it plays.
-    std::optional<ReadAhead> ahead;
-    if (run.drive)
-        ahead.emplace(reader, [this] { return stopRequested(); });
-
-    // Where the output keeps no buffer of its own (a file, the null
-    // device), the clock sets the pace and what was written counts as played.
-    std::optional<bool> paced;
-    const Clock::time_point began = Clock::now();
-    CdFrame fed = 0;
-    CdFrame at = run.from;
-    bool ended = false;
-    const auto waitUntil = [this](Clock::time_point when) {
-        std::unique_lock lock(m_mutex);
-        return !m_wake.wait_until(lock, when, [this] { return m_stop; });
-    };
-
-    while (!stopRequested()) {
-        const Chunk chunk = ahead ? ahead->next() : reader.next();
-        if (chunk.kind == Chunk::End) {
-            ended = true;
-            break;
-        }
-        if (chunk.kind == Chunk::GaveUp || chunk.kind == Chunk::Stopped)
-            break;
-        if (chunk.kind == Chunk::Skipped) {
-            if (paced != true)
-                m_at = chunk.at;
-            continue;
-        }
-        const CdFrame count = chunk.count;
-        // Once written, this period may be at most one period ahead of the clock.
-        if (paced != true && fed + count > SectorsPerPeriod &&
-            !waitUntil(began + std::chrono::duration_cast<Clock::duration>(
-                                   sectorTime * (fed + count - SectorsPerPeriod))))
-            break;
-        if (!write(run.pcm, chunk.bytes.data(),
-                   static_cast<snd_pcm_uframes_t>(count) * FramesPerSector))
-            break;
-        fed += count;
-        at = chunk.at + count;
-        snd_pcm_sframes_t delay = 0;
-        if (snd_pcm_delay(run.pcm, &delay) < 0)
-            delay = 0;
-        if (!paced)
-            paced = delay > 0;
-        m_at = *paced ? std::max(run.from, at - static_cast<CdFrame>(delay / FramesPerSector)) : at;
-    }
-    ahead.reset();
-
-    if (ended) {
-        // Let the end play out, then stand at the end: the next play rewinds.
-        if (paced == true) {
-            snd_pcm_sframes_t delay = 1;
-            while (!stopRequested() && snd_pcm_delay(run.pcm, &delay) == 0 && delay > 0)
-                waitUntil(Clock::now() + std::chrono::milliseconds(20));
-        } else {
-            waitUntil(began + std::chrono::duration_cast<Clock::duration>(sectorTime * fed));
-        }
-    }
-    if (paced == true) {
-        // A sound card keeps what it has not played yet: drop it, and stand
-        // where the listener is.
-        snd_pcm_sframes_t delay = 0;
-        if (!ended && snd_pcm_delay(run.pcm, &delay) == 0)
-            m_at = std::max(run.from, at - static_cast<CdFrame>(delay / FramesPerSector));
-        snd_pcm_drop(run.pcm);
-    } else {
-        // What was written counts as played: let it all out.
-        snd_pcm_nonblock(run.pcm, 0);
-        snd_pcm_drain(run.pcm);
-        snd_pcm_nonblock(run.pcm, 1);
-    }
-    if (ended && !stopRequested())
-        m_at = run.toc.audioEnd;
-    m_playing = false;
 }
 
 CdioAlsaPlayer::CdioAlsaPlayer(std::string device, std::string output,
