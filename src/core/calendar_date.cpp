@@ -73,8 +73,10 @@ DateChange HeldDate::set(DateElement element, int value)
     }
     if (next == m_date)
         return DateChange::Ignored;
-    if (!isValidDate(next))
+    if (!isValidDate(next)) {
+        m_refused = next;
         return DateChange::Refused;
+    }
     m_date = next;
     return DateChange::Changed;
 }

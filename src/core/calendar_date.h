@@ -51,9 +51,12 @@ public:
 
     const CalendarDate& date() const { return m_date; }
     DateChange set(DateElement element, int value);
+    // The date the last refused change would have given ("31 February 2027").
+    const CalendarDate& refused() const { return m_refused; }
 
 private:
     CalendarDate m_date;
+    CalendarDate m_refused;
 };
 
 } // namespace loftbar

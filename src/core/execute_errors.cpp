@@ -58,3 +58,23 @@ std::string_view executeErrorText(std::uint16_t result)
 }
 
 } // namespace loftbar
+
+namespace loftbar {
+
+std::string executeErrorTried(std::string_view program, std::string_view params)
+{
+    if (program.empty() && params.empty())
+        return "The command line was empty.";
+    if (program.empty())
+        return "The line began with a blank, so no program was named; the parameters were: " +
+               std::string(params);
+    std::string tried = "Tried to start: ";
+    tried += program;
+    if (!params.empty()) {
+        tried += ' ';
+        tried += params;
+    }
+    return tried;
+}
+
+} // namespace loftbar

@@ -36,12 +36,15 @@ bool Launcher::ExecuteFile(std::function<void(std::uint16_t result)> then)
     if (m_busy)
         return false;
     m_busy = true;
-    auto report = [this, then = std::move(then)](std::uint16_t result) {
+    auto report = [this, then = std::move(then),
+                   tried = executeErrorTried(firstCharacters(ExecFileName, MaxTextLength),
+                                             firstCharacters(ExecParams, MaxTextLength))](
+                      std::uint16_t result) {
         ExecResult = result;
         // The box comes before the caller hears of it, and no other start
         // begins while it shows.
         if (ExecResult < 32)
-            m_errorBox.showExecuteError(executeErrorText(ExecResult));
+            m_errorBox.showExecuteError(executeErrorText(ExecResult), tried);
         m_busy = false;
         if (then)
             then(result);

@@ -9,12 +9,13 @@ namespace loftbar {
 
 class ProcessStarter;
 
-// Shows the "Execute error" box for a failed start, owned by the active window.
+// Shows the "Execute error" box for a failed start, owned by the active window:
+// its sentence, and what was tried under it.
 class ExecuteErrorBox
 {
 public:
     virtual ~ExecuteErrorBox() = default;
-    virtual void showExecuteError(std::string_view text) = 0;
+    virtual void showExecuteError(std::string_view text, std::string_view tried) = 0;
 };
 
 struct CommandSplit

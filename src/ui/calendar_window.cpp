@@ -263,7 +263,9 @@ bool Tcalfrm::accepted(DateChange change, SpinButton* repeating)
         return true;
     if (repeating)
         repeating->endRepeat();
-    showErrorReport(fromUtf8(DateEncodeError));
+    showErrorReport(
+        fromUtf8(DateEncodeError),
+        QStringLiteral("Tried the date %1").arg(fromUtf8(dateLine(m_calen->refusedDate()))));
     return false;
 }
 

@@ -1,8 +1,9 @@
 #include "ui/help_window.h"
 
+#include "ui/message_box.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
@@ -47,13 +48,15 @@ void HelpWindow::showHelp(const QString& file)
 {
     const QFileInfo info(file);
     if (!info.isFile() || !info.isReadable()) {
-        QMessageBox::warning(parentWidget(), QStringLiteral("Quilmark Loftbar"),
-                             QStringLiteral("The help file %1 cannot be found.").arg(file));
+        LoftbarMessageBox::warn(parentWidget(), QStringLiteral("Quilmark Loftbar"),
+                                QStringLiteral("The help file cannot be found."),
+                                QStringLiteral("Tried the file %1").arg(file));
         return;
     }
     if (holdsZeroByte(file)) {
-        QMessageBox::warning(parentWidget(), QStringLiteral("Quilmark Loftbar"),
-                             QStringLiteral("The help file %1 is not a help page.").arg(file));
+        LoftbarMessageBox::warn(parentWidget(), QStringLiteral("Quilmark Loftbar"),
+                                QStringLiteral("The help file is not a help page."),
+                                QStringLiteral("Tried the file %1").arg(file));
         return;
     }
     QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());

@@ -1,9 +1,9 @@
 #include "ui/message_boxes.h"
 
 #include "core/execute_errors.h"
+#include "ui/message_box.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QPointer>
 
 namespace loftbar {
@@ -20,43 +20,41 @@ QString fromUtf8(std::string_view text)
 void showOneInstanceMessage()
 {
     // Qt breaks lines at "\n" alone; the blank that starts the second line stays.
-    QMessageBox box(
+    LoftbarMessageBox box(
         QMessageBox::Information, QStringLiteral("QUILMARK Loftbar"),
         QStringLiteral("Only one instance of this application\n can be loaded in same time"),
         QMessageBox::Ok);
     box.setObjectName(QStringLiteral("oneInstanceBox"));
-    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 void showSessionFailure(const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Loftbar"), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+    LoftbarMessageBox box(QMessageBox::Critical, QStringLiteral("Loftbar"), text, QMessageBox::Ok,
+                          QApplication::activeWindow());
     box.setObjectName(QStringLiteral("sessionErrorBox"));
-    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
-void showMciErrorBox()
+void showMciErrorBox(const QString& tried)
 {
     const QPointer<QWidget> active = QApplication::activeWindow();
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Warning"),
-                    QStringLiteral("Error in MCI"), QMessageBox::Ok);
+    LoftbarMessageBox box(QMessageBox::Critical, QStringLiteral("Warning"),
+                          QStringLiteral("Error in MCI"), QMessageBox::Ok);
     box.setObjectName(QStringLiteral("mciErrorBox"));
-    box.setTextFormat(Qt::PlainText);
+    box.setTried(tried);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
     if (active)
         active->activateWindow();
 }
 
-void QtExecuteErrorBox::showExecuteError(std::string_view text)
+void QtExecuteErrorBox::showExecuteError(std::string_view text, std::string_view tried)
 {
-    QMessageBox box(QMessageBox::Warning, fromUtf8(ExecuteErrorCaption), fromUtf8(text),
-                    QMessageBox::Ok, QApplication::activeWindow());
+    LoftbarMessageBox box(QMessageBox::Warning, fromUtf8(ExecuteErrorCaption), fromUtf8(text),
+                          QMessageBox::Ok, QApplication::activeWindow());
     box.setObjectName(QStringLiteral("executeErrorBox"));
-    box.setTextFormat(Qt::PlainText);
+    box.setTried(fromUtf8(tried));
     box.exec();
 }
 

@@ -14,15 +14,17 @@ void showOneInstanceMessage();
 void showSessionFailure(const QString& text);
 
 // The CD device error: "Error in MCI", captioned "Warning", with OK and the
-// stop icon. The application's other windows wait while it shows, and the
-// window active before it is active again afterwards.
-void showMciErrorBox();
+// stop icon, and under it what was tried (the device, the reason). The
+// application's other windows wait while it shows, and the window active
+// before it is active again afterwards.
+void showMciErrorBox(const QString& tried = {});
 
-// The "Execute error" box: exclamation icon, OK, owned by the active window.
+// The "Execute error" box: exclamation icon, OK, owned by the active window,
+// the command line that was tried under its text.
 class QtExecuteErrorBox final : public ExecuteErrorBox
 {
 public:
-    void showExecuteError(std::string_view text) override;
+    void showExecuteError(std::string_view text, std::string_view tried) override;
 };
 
 } // namespace loftbar

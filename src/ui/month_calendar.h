@@ -25,6 +25,8 @@ public:
     DateChange setYear(int year) { return set(DateElement::Year, year); }
     DateChange setMonth(int month) { return set(DateElement::Month, month); }
     DateChange setDay(int day) { return set(DateElement::Day, day); }
+    // What the last refused change tried.
+    const CalendarDate& refusedDate() const { return m_held.refused(); }
 
     const MonthGrid& grid() const { return m_grid; }
     // A cell of the grid, row 0 the headings.

@@ -1,15 +1,14 @@
 #include "ui/prompts.h"
 
-#include <QMessageBox>
+#include "ui/message_box.h"
 
 namespace loftbar {
 
 bool askLoftbar(const QString& text, QWidget* owner)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Loftbar"), text,
-                    QMessageBox::Yes | QMessageBox::No, owner);
+    LoftbarMessageBox box(QMessageBox::Question, QStringLiteral("Loftbar"), text,
+                          QMessageBox::Yes | QMessageBox::No, owner);
     box.setObjectName(QStringLiteral("loftbarPrompt"));
-    box.setTextFormat(Qt::PlainText);
     // A stray Enter must not end a session.
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

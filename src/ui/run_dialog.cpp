@@ -5,6 +5,7 @@
 #include "core/session_control.h"
 #include "ui/centred_window.h"
 #include "ui/fonts.h"
+#include "ui/message_box.h"
 #include "ui/prompts.h"
 #include "ui/run_line_assist.h"
 #include "ui/session_request.h"
@@ -13,7 +14,6 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <cstdint>
 #include <utility>
@@ -248,23 +248,26 @@ void Tbigf::bbrowseClick()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
 
-    const auto chosen = runLineForChosenFile(dialog.selectedFiles().constFirst().toStdString());
+    const QString file = dialog.selectedFiles().constFirst();
+    const auto chosen = runLineForChosenFile(file.toStdString());
     const QString text = QString::fromStdString(chosen.line);
     if (chosen.refusal == ChosenFileRefusal::CannotBeSplit) {
-        QMessageBox::warning(this, windowTitle(),
-                             QStringLiteral("The path of the chosen file holds both a blank and a "
-                                            "double quote, which the run line cannot keep apart "
-                                            "from the parameters."));
+        LoftbarMessageBox::warn(this, windowTitle(),
+                                QStringLiteral("The path of the chosen file holds both a blank "
+                                               "and a double quote, which the run line cannot "
+                                               "keep apart from the parameters."),
+                                QStringLiteral("Chose the file %1").arg(file));
         return;
     }
     // The edit line counts UTF-16 units, so a path of 250 characters can still
     // overflow it; a cut path would name another file.
     if (chosen.refusal == ChosenFileRefusal::TooLong || text.size() > m_edit1->maxLength()) {
-        QMessageBox::warning(
+        LoftbarMessageBox::warn(
             this, windowTitle(),
             QStringLiteral("The path of the chosen file is too long for the run line, "
                            "which holds at most %1 characters.")
-                .arg(m_edit1->maxLength()));
+                .arg(m_edit1->maxLength()),
+            QStringLiteral("Chose the file %1").arg(file));
         return;
     }
     m_edit1->setText(text);

@@ -49,8 +49,13 @@ public:
 class RecordingErrorBox : public ExecuteErrorBox
 {
 public:
-    void showExecuteError(std::string_view text) override { shown.emplace_back(text); }
+    void showExecuteError(std::string_view text, std::string_view what) override
+    {
+        shown.emplace_back(text);
+        tried.emplace_back(what);
+    }
     std::vector<std::string> shown;
+    std::vector<std::string> tried;
 };
 
 } // namespace loftbar::testing_support

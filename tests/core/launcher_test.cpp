@@ -88,7 +88,7 @@ TEST(ExecuteFile, AStartThatWaitsRefusesTheNextAndReportsInOrder)
     {
         std::vector<std::string>& events;
         explicit Box(std::vector<std::string>& e) : events(e) {}
-        void showExecuteError(std::string_view text) override
+        void showExecuteError(std::string_view text, std::string_view) override
         {
             events.push_back("box: " + std::string(text));
         }
@@ -126,6 +126,31 @@ TEST(ExecuteFile, EveryFailureValueHasAText)
         EXPECT_FALSE(executeErrorText(value).empty()) << value;
     EXPECT_EQ(executeErrorText(3), "Path was not found.");
     EXPECT_EQ(executeErrorText(21), "Application requires 32-bit extensions.");
+}
+
+TEST(ExecuteFile, TheBoxNamesWhatWasTried)
+{
+    struct Case
+    {
+        const char* line;
+        const char* tried;
+    };
+    const Case cases[] = {
+        {"control.exe", "Tried to start: control.exe"},
+        {"frob  a b ", "Tried to start: frob  a b "},
+        {"", "The command line was empty."},
+        {" notes.txt",
+         "The line began with a blank, so no program was named; the parameters were: notes.txt"},
+    };
+    for (const auto& c : cases) {
+        RecordingStarter starter;
+        starter.result = 2;
+        RecordingErrorBox box;
+        Launcher launcher(starter, box);
+        launcher.RunCommandLine(c.line);
+        EXPECT_EQ(box.shown, std::vector<std::string>{"File was not found."}) << c.line;
+        EXPECT_EQ(box.tried, std::vector<std::string>{c.tried}) << c.line;
+    }
 }
 
 TEST(StartDirect, HandsTheWholeLineOverAndReportsNothing)

@@ -106,6 +106,8 @@ TEST_F(Accessibility, ExecuteErrorBoxSaysWhatFailed)
     const std::string tree = treeHolding("|File was not found.|");
     EXPECT_NE(tree.find("|alert|Execute error|"), std::string::npos) << tree;
     EXPECT_NE(tree.find("|label|File was not found.|"), std::string::npos) << tree;
+    // What was tried stands under the box's own text.
+    EXPECT_NE(tree.find("|label|Tried to start: no-such-program-here|"), std::string::npos) << tree;
 }
 
 TEST_F(Accessibility, CalendarReadsAsATableOfDays)

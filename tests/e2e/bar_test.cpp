@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <utility>
@@ -160,7 +161,12 @@ TEST_F(Bar, MissingProgramIsReportedAndTheDialogKeepsItsText)
     x().typeText("no-such-program-here now\n");
     const auto box = x().waitForWindow({.title = std::string("Execute error")});
     ASSERT_TRUE(box);
-    screenshot("execute-error", x().windowInfo(*box)->geometry.adjusted(-10, -30, 10, 10));
+    const QRect place = x().windowInfo(*box)->geometry;
+    screenshot("execute-error", place.adjusted(-10, -30, 10, 10));
+    // In the middle of the 1024 x 768 screen, not over the bar in its corner;
+    // the window manager's frame may shift it by its own size.
+    EXPECT_LE(std::abs(place.center().x() - 512), 12) << place.x() << "," << place.y();
+    EXPECT_LE(std::abs(place.center().y() - 384), 30) << place.x() << "," << place.y();
     x().pressKey("Return");
     EXPECT_TRUE(waitUntil([&] { return x().windows({.title = "Execute error"}).empty(); }));
     // Still open; Enter runs the same text again and fails the same way.

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -21,6 +22,10 @@ struct SeenBox
     bool shown = false;
     QString title;
     QString text;
+    QString informativeText;
+    // Where it showed, frame included, and the screen it showed on.
+    QRect frame;
+    QRect screen;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QWidget* owner = nullptr;
     Qt::WindowModality modality = Qt::NonModal;
@@ -34,6 +39,10 @@ inline SeenBox readBox(const QMessageBox& box)
     seen.shown = true;
     seen.title = box.windowTitle();
     seen.text = box.text();
+    seen.informativeText = box.informativeText();
+    seen.frame = box.frameGeometry();
+    if (box.screen())
+        seen.screen = box.screen()->availableGeometry();
     seen.icon = box.icon();
     seen.owner = box.parentWidget();
     seen.modality = box.windowModality();

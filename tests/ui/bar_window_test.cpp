@@ -823,7 +823,8 @@ void SmallbTest::helpShowsItsContentsOrNamesTheMissingFile()
     auto seen = answerNextBox(QMessageBox::Ok);
     QTest::keyClick(&f.bar, Qt::Key_F1);
     QVERIFY(seen->shown);
-    QVERIFY2(seen->text.contains(missing), qPrintable(seen->text));
+    QCOMPARE(seen->text, QStringLiteral("The help file cannot be found."));
+    QCOMPARE(seen->informativeText, QStringLiteral("Tried the file ") + missing);
 
     loftbarApp()->setHelpFile(QStringLiteral(LOFTBAR_HELP_FILE));
     f.action("Help1")->trigger();
@@ -853,7 +854,7 @@ void SmallbTest::binaryHelpFileIsNamedInABox()
     auto seen = answerNextBox(QMessageBox::Ok);
     QTest::keyClick(&f.bar, Qt::Key_F1);
     QVERIFY(seen->shown);
-    QVERIFY2(seen->text.contains(binary), qPrintable(seen->text));
+    QCOMPARE(seen->informativeText, QStringLiteral("Tried the file ") + binary);
     auto* help = f.bar.findChild<QWidget*>(QStringLiteral("helpWindow"));
     QVERIFY(!help || !help->isVisible());
 }

@@ -286,20 +286,28 @@ void CalenuTest::refusedDateShowsTheErrorBoxAndChangesNothing_data()
     QTest::addColumn<CalendarDate>("start");
     QTest::addColumn<QString>("how");
     QTest::addColumn<CalendarDate>("afterDay28");
+    QTest::addColumn<QString>("tried");
     QTest::newRow("31 January, month spin down")
-        << CalendarDate{2026, 1, 31} << "month down" << CalendarDate{2026, 2, 28};
+        << CalendarDate{2026, 1, 31} << "month down" << CalendarDate{2026, 2, 28}
+        << "Tried the date 31 February 2026";
     QTest::newRow("31 January, shift+down")
-        << CalendarDate{2026, 1, 31} << "shift+down" << CalendarDate{2026, 2, 28};
+        << CalendarDate{2026, 1, 31} << "shift+down" << CalendarDate{2026, 2, 28}
+        << "Tried the date 31 February 2026";
     QTest::newRow("31 March, shift+up")
-        << CalendarDate{2026, 3, 31} << "shift+up" << CalendarDate{2026, 2, 28};
+        << CalendarDate{2026, 3, 31} << "shift+up" << CalendarDate{2026, 2, 28}
+        << "Tried the date 31 February 2026";
     QTest::newRow("29 February 2024, year spin down")
-        << CalendarDate{2024, 2, 29} << "year down" << CalendarDate{2025, 2, 28};
+        << CalendarDate{2024, 2, 29} << "year down" << CalendarDate{2025, 2, 28}
+        << "Tried the date 29 February 2025";
     QTest::newRow("29 February 2024, year spin up")
-        << CalendarDate{2024, 2, 29} << "year up" << CalendarDate{2023, 2, 28};
+        << CalendarDate{2024, 2, 29} << "year up" << CalendarDate{2023, 2, 28}
+        << "Tried the date 29 February 2023";
     QTest::newRow("29 February 2024, shift+right")
-        << CalendarDate{2024, 2, 29} << "shift+right" << CalendarDate{2025, 2, 28};
+        << CalendarDate{2024, 2, 29} << "shift+right" << CalendarDate{2025, 2, 28}
+        << "Tried the date 29 February 2025";
     QTest::newRow("year 9999, year spin down")
-        << CalendarDate{9999, 12, 31} << "year down" << CalendarDate{9999, 12, 31};
+        << CalendarDate{9999, 12, 31} << "year down" << CalendarDate{9999, 12, 31}
+        << "Tried the date 31 December 10000";
 }
 
 void CalenuTest::refusedDateShowsTheErrorBoxAndChangesNothing()
@@ -307,12 +315,14 @@ void CalenuTest::refusedDateShowsTheErrorBoxAndChangesNothing()
     QFETCH(CalendarDate, start);
     QFETCH(QString, how);
     QFETCH(CalendarDate, afterDay28);
+    QFETCH(QString, tried);
     Calendar f(start);
     QVERIFY(f.open());
     BoxAnswerer boxes(QMessageBox::Ok);
     f.act(how);
     QCOMPARE(boxes.answered(), 1);
     QCOMPARE(boxes.seen().text, QStringLiteral("Invalid argument to date encode."));
+    QCOMPARE(boxes.seen().informativeText, tried);
     QCOMPARE(boxes.seen().title, QStringLiteral("12 kB free"));
     QCOMPARE(boxes.seen().icon, QMessageBox::Critical);
     // The day is never shortened to fit; both labels keep their texts.

@@ -42,6 +42,7 @@ private slots:
     void executeErrorIsOwnedByTheActiveWindow();
     void unhandledFailureShowsTheApplicationErrorBox();
     void hintsArePureYellow();
+    void boxesStandCentredAndShowTheirTitle();
 };
 
 void MessageBoxesTest::oneInstanceMessage()
@@ -62,9 +63,11 @@ void MessageBoxesTest::executeErrorIsOwnedByTheActiveWindow()
     QVERIFY(QTest::qWaitForWindowActive(&active));
 
     QtExecuteErrorBox box;
-    const auto seen = answerBox([&box] { box.showExecuteError("File was not found."); });
+    const auto seen = answerBox(
+        [&box] { box.showExecuteError("File was not found.", "Tried to start: <b>frob</b> x"); });
     QCOMPARE(seen.title, QStringLiteral("Execute error"));
     QCOMPARE(seen.text, QStringLiteral("File was not found."));
+    QCOMPARE(seen.informativeText, QStringLiteral("Tried to start: <b>frob</b> x"));
     QCOMPARE(seen.icon, QMessageBox::Warning);
     QCOMPARE(seen.owner, &active);
     QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -100,6 +103,41 @@ void MessageBoxesTest::hintsArePureYellow()
     const QImage image = tip->grab().toImage();
     QCOMPARE(QColor(image.pixel(2, 2)), QColor(255, 255, 0));
     QToolTip::hideText();
+}
+
+void MessageBoxesTest::boxesStandCentredAndShowTheirTitle()
+{
+    // The owner sits in the screen's corner, as the bar does.
+    QWidget bar(nullptr, Qt::FramelessWindowHint);
+    bar.setGeometry(0, 0, 110, 17);
+    bar.show();
+    QApplication::setActiveWindow(&bar);
+    QVERIFY(QTest::qWaitForWindowActive(&bar));
+
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const struct
+    {
+        const char* name;
+        std::function<void()> open;
+    } boxes[] = {
+        {"MCI", [] { showMciErrorBox(QStringLiteral("Tried the device /dev/sr0")); }},
+        {"execute", [] { QtExecuteErrorBox().showExecuteError("File was not found.", "x"); }},
+        {"session", [] { showSessionFailure(QStringLiteral("No.")); }},
+    };
+    for (const auto& b : boxes) {
+        const auto seen = answerBox(b.open);
+        QVERIFY2(seen.shown, b.name);
+        QVERIFY2(!seen.screen.isEmpty(), b.name);
+        QVERIFY2((seen.frame.center() - seen.screen.center()).manhattanLength() <= 2, b.name);
+        // Room for the title beside a window manager's icon and buttons.
+        QVERIFY2(seen.frame.width() >= QFontMetrics(titleFont).horizontalAdvance(seen.title) + 120,
+                 b.name);
+    }
+    QCOMPARE(answerBox([] {
+                 showMciErrorBox(QStringLiteral("Tried the device /dev/sr0"));
+             }).informativeText,
+             QStringLiteral("Tried the device /dev/sr0"));
 }
 
 int main(int argc, char** argv)
