@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 
 namespace loftbar {
@@ -50,12 +51,13 @@ CompletionQuery completionQuery(std::string_view line, std::string_view home)
     return query;
 }
 
-std::vector<std::string> completions(std::string_view line, const CompletionQuery& query,
-                                     const std::vector<std::string>& history,
-                                     const std::vector<std::string>& programs,
-                                     const std::vector<FolderEntry>& entries)
+std::vector<CompletionEntry> completionEntries(std::string_view line, const CompletionQuery& query,
+                                               const std::vector<std::string>& history,
+                                               const std::vector<std::string>& programs,
+                                               const std::vector<FolderEntry>& entries,
+                                               const std::vector<Application>& applications)
 {
-    std::vector<std::string> result;
+    std::vector<CompletionEntry> result;
     if (line.empty())
         return result;
     std::set<std::string, std::less<>> offered{std::string(line)};
@@ -63,12 +65,50 @@ std::vector<std::string> completions(std::string_view line, const CompletionQuer
         // The edit line could not hold a longer one.
         if (result.size() < CompletionMaxEntries && characterCount(entry) <= RunLineMaxLength &&
             offered.insert(entry).second)
-            result.push_back(entry);
+            result.push_back({entry});
     };
-    for (const auto& kept : history) {
-        if (kept.starts_with(line))
-            offer(kept);
+
+    // The applications that match, by the run line each would keep.
+    std::vector<std::size_t> matched;
+    const bool pathLike = line.starts_with('"') || line.starts_with('~') ||
+                          line.find('/') != std::string_view::npos;
+    if (!pathLike) {
+        const auto typedWords = matchWordsOf(foldForMatch(line));
+        for (std::size_t i = 0; i < applications.size(); ++i) {
+            if (applicationMatches(applications[i], typedWords))
+                matched.push_back(i);
+        }
     }
+    std::map<std::string_view, std::size_t> byRunLine;
+    for (const std::size_t i : matched) {
+        if (!applications[i].runLine.empty())
+            byRunLine.try_emplace(applications[i].runLine, i);
+    }
+    std::vector<bool> shown(applications.size(), false);
+    const auto offerApplication = [&](std::size_t i) {
+        if (result.size() < CompletionMaxEntries && !shown[i]) {
+            shown[i] = true;
+            result.push_back({applications[i].name, i});
+        }
+    };
+
+    for (const auto& kept : history) {
+        if (const auto it = byRunLine.find(kept); it != byRunLine.end()) {
+            offerApplication(it->second);
+            offered.insert(kept);
+        } else if (kept.starts_with(line)) {
+            offer(kept);
+        }
+    }
+    std::vector<std::pair<std::string, std::size_t>> byName;
+    for (const std::size_t i : matched) {
+        if (!shown[i])
+            byName.emplace_back(foldForMatch(applications[i].name), i);
+    }
+    std::stable_sort(byName.begin(), byName.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [name, i] : byName)
+        offerApplication(i);
 
     std::vector<std::string> names;
     const bool hidden = query.namePrefix.starts_with('.');
@@ -94,6 +134,17 @@ std::vector<std::string> completions(std::string_view line, const CompletionQuer
         offer(name);
     }
     return result;
+}
+
+std::vector<std::string> completions(std::string_view line, const CompletionQuery& query,
+                                     const std::vector<std::string>& history,
+                                     const std::vector<std::string>& programs,
+                                     const std::vector<FolderEntry>& entries)
+{
+    std::vector<std::string> texts;
+    for (auto& entry : completionEntries(line, query, history, programs, entries, {}))
+        texts.push_back(std::move(entry.text));
+    return texts;
 }
 
 } // namespace loftbar

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/applications.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -49,6 +51,27 @@ std::vector<std::string> completions(std::string_view line, const CompletionQuer
                                      const std::vector<std::string>& history,
                                      const std::vector<std::string>& programs,
                                      const std::vector<FolderEntry>& entries);
+
+// One entry of the pop-up: a line to take into the edit line, or an
+// application (its index in the list given) shown by its name.
+inline constexpr std::size_t NoApplication = static_cast<std::size_t>(-1);
+struct CompletionEntry
+{
+    std::string text;
+    std::size_t application = NoApplication;
+    bool operator==(const CompletionEntry&) const = default;
+};
+
+// As completions(), with the applications that match the line (a line that
+// is no path: no '/', no leading '~' or '"') among them: the history's order
+// first, an application standing where its run line was kept, then the other
+// matching applications by name, then the programs and paths. At most
+// CompletionMaxEntries.
+std::vector<CompletionEntry> completionEntries(std::string_view line, const CompletionQuery& query,
+                                               const std::vector<std::string>& history,
+                                               const std::vector<std::string>& programs,
+                                               const std::vector<FolderEntry>& entries,
+                                               const std::vector<Application>& applications);
 
 // Names of programs and folder entries, found beyond the program.
 class NameSource

@@ -1,6 +1,7 @@
 #include "core/completion.h"
 #include "support/case_name.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -140,6 +141,93 @@ TEST(Completion, AtMostFiftyEntriesHistoryIncluded)
     const auto allKept = completions("p", query, history, programs, {});
     ASSERT_EQ(allKept.size(), CompletionMaxEntries);
     EXPECT_EQ(allKept.back(), "p kept 49");
+}
+
+Application app(const std::string& name, const std::string& runLine,
+                const std::string& keywords = {})
+{
+    Application application;
+    application.name = name;
+    application.runLine = runLine;
+    for (const std::string* text : {&name, &keywords}) {
+        for (auto& word : matchWordsOf(foldForMatch(*text)))
+            application.matchWords.push_back(word);
+    }
+    std::sort(application.matchWords.begin(), application.matchWords.end());
+    return application;
+}
+
+const std::vector<Application> Applications = {
+    app("Xterm Classic", "xterm"),          // 0
+    app("Calculator", "gnome-calculator"),  // 1
+    app("Terminal", "xfce4-terminal", "shell;prompt"), // 2
+    app("Écran de veille", "xscreensaver-settings"),  // 3
+    app("Text Editor", "xedit"),            // 4
+};
+
+struct RankCase
+{
+    std::string name;
+    std::string line;
+    std::vector<std::string> history;
+    // Entries as "name*" for an application, else the line.
+    std::vector<std::string> expected;
+};
+
+class RankedEntries : public testing::TestWithParam<RankCase>
+{
+};
+
+TEST_P(RankedEntries, Order)
+{
+    const auto& row = GetParam();
+    const auto query = completionQuery(row.line, "/home/u");
+    std::vector<std::string> shown;
+    for (const auto& entry :
+         completionEntries(row.line, query, row.history, Programs, {}, Applications)) {
+        if (entry.application == NoApplication) {
+            shown.push_back(entry.text);
+        } else {
+            EXPECT_EQ(entry.text, Applications[entry.application].name);
+            shown.push_back(entry.text + "*");
+        }
+    }
+    EXPECT_EQ(shown, row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RankedEntries,
+    testing::Values(
+        RankCase{"applicationsBeforePrograms", "xte", {}, {"Xterm Classic*", "xterm"}},
+        RankCase{"byNameWhenUnused", "te", {}, {"Terminal*", "Text Editor*"}},
+        RankCase{"usedFirstByRecency",
+                 "te",
+                 {"xedit", "make", "xfce4-terminal"},
+                 {"Text Editor*", "Terminal*"}},
+        RankCase{"usedApplicationAmongKeptLines",
+                 "x",
+                 {"xeyes -g 1", "xterm", "xedit notes"},
+                 {"xeyes -g 1", "Xterm Classic*", "xedit notes", "xedit", "xeyes"}},
+        RankCase{"keywordsAndAccents", "ECRAN", {}, {"Écran de veille*"}},
+        RankCase{"everyWordMatched", "shell pro", {}, {"Terminal*"}},
+        RankCase{"noApplicationsForAPath", "/usr/bin/te", {}, {}},
+        RankCase{"noApplicationsForAQuotedLine", "\"Calc", {}, {}},
+        RankCase{"keptRunLineOfAnUnmatchedApplicationStaysALine",
+                 "gnome",
+                 {"gnome-calculator"},
+                 {"gnome-calculator"}}),
+    testing_support::CaseName());
+
+TEST(RankedEntries, ApplicationsCountTowardsTheCap)
+{
+    std::vector<Application> many;
+    for (int i = 0; i < 80; ++i)
+        many.push_back(app("Tool " + std::to_string(100 + i), "tool" + std::to_string(i)));
+    const auto query = completionQuery("tool", "");
+    const auto entries = completionEntries("tool", query, {}, {"toolbox"}, {}, many);
+    ASSERT_EQ(entries.size(), CompletionMaxEntries);
+    EXPECT_EQ(entries.front().text, "Tool 100");
+    EXPECT_EQ(entries.back().text, "Tool 149");
 }
 
 } // namespace
