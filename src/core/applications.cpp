@@ -145,8 +145,7 @@ std::vector<std::string> matchWordsOf(std::string_view folded)
 }
 
 std::optional<Application> applicationFromEntry(const DesktopEntry& entry, std::string id,
-                                                std::string file,
-                                                std::string_view terminalCommand)
+                                                std::string file, std::string_view terminalCommand)
 {
     const auto words = splitExec(entry.exec);
     if (!words)
@@ -189,8 +188,8 @@ bool applicationMatches(const Application& application, const std::vector<std::s
     return std::all_of(typedWords.begin(), typedWords.end(), [&](const std::string& typed) {
         // The words are sorted: the first not below `typed` is the only
         // candidate that can begin with it.
-        const auto it = std::lower_bound(application.matchWords.begin(),
-                                         application.matchWords.end(), typed);
+        const auto it =
+            std::lower_bound(application.matchWords.begin(), application.matchWords.end(), typed);
         return it != application.matchWords.end() && it->starts_with(typed);
     });
 }

@@ -19,11 +19,11 @@ struct Application
     std::string name;
     std::string genericName;
     std::vector<std::string> keywords;
-    std::string icon;                   // a theme icon's name or an absolute file
+    std::string icon; // a theme icon's name or an absolute file
     // Exec with its field codes replaced, in the terminal when it asks for one.
     std::vector<std::string> arguments;
     std::string runLine; // the run line that starts the same (runLineFor), may be empty
-    std::string folder;                 // Path: the folder to start in, empty: the bar's
+    std::string folder;  // Path: the folder to start in, empty: the bar's
     bool terminal = false;
     bool startupNotify = false;
     // The words of name, generic name and keywords, folded (foldForMatch).
@@ -33,8 +33,7 @@ struct Application
 // The application an offered entry stands for, Terminal=true run in
 // `terminalCommand`; nothing when its Exec cannot be split or names no program.
 std::optional<Application> applicationFromEntry(const DesktopEntry& entry, std::string id,
-                                                std::string file,
-                                                std::string_view terminalCommand);
+                                                std::string file, std::string_view terminalCommand);
 
 // Lower case with accents and other marks taken off (Latin, Greek and
 // Cyrillic letters; ß becomes "ss", æ "ae"), for matching what is typed.

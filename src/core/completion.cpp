@@ -70,8 +70,8 @@ std::vector<CompletionEntry> completionEntries(std::string_view line, const Comp
 
     // The applications that match, by the run line each would keep.
     std::vector<std::size_t> matched;
-    const bool pathLike = line.starts_with('"') || line.starts_with('~') ||
-                          line.find('/') != std::string_view::npos;
+    const bool pathLike =
+        line.starts_with('"') || line.starts_with('~') || line.find('/') != std::string_view::npos;
     if (!pathLike) {
         const auto typedWords = matchWordsOf(foldForMatch(line));
         for (std::size_t i = 0; i < applications.size(); ++i) {

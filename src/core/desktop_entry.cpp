@@ -184,7 +184,8 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, std::string
         if (found == suffixes.end())
             continue;
         const auto rank = static_cast<std::size_t>(found - suffixes.begin());
-        auto [it, inserted] = localised.try_emplace(std::string(key), Localised{rank, std::string(value)});
+        auto [it, inserted] =
+            localised.try_emplace(std::string(key), Localised{rank, std::string(value)});
         if (!inserted && rank < it->second.rank)
             it->second = {rank, std::string(value)};
     }

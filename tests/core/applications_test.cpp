@@ -44,24 +44,23 @@ TEST_P(ApplicationMatches, WordStarts)
     EXPECT_EQ(applicationMatches(app, GetParam().typed), GetParam().matches);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ApplicationMatches,
-    testing::Values(MatchCase{"nameStart", "fire", true},
-                    MatchCase{"secondWordOfName", "esr", true},
-                    MatchCase{"genericName", "brow", true},
-                    MatchCase{"keyword", "navig", true},
-                    MatchCase{"caseInsensitive", "WEB", true},
-                    MatchCase{"accentInEntry", "emul", true},
-                    MatchCase{"accentTyped", "navigàt", true},
-                    MatchCase{"accentTypedMatchesPlain", "ÍNTER", true},
-                    MatchCase{"wordAfterDash", "term", true},
-                    MatchCase{"everyTypedWord", "web br", true},
-                    MatchCase{"oneTypedWordMissing", "web mail", false},
-                    MatchCase{"middleOfWord", "fox", false},
-                    MatchCase{"programNameIsNoWord", "firefox-esr", true},
-                    MatchCase{"nothingTyped", "", false},
-                    MatchCase{"onlyPunctuation", "--", false}),
-    testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, ApplicationMatches,
+                         testing::Values(MatchCase{"nameStart", "fire", true},
+                                         MatchCase{"secondWordOfName", "esr", true},
+                                         MatchCase{"genericName", "brow", true},
+                                         MatchCase{"keyword", "navig", true},
+                                         MatchCase{"caseInsensitive", "WEB", true},
+                                         MatchCase{"accentInEntry", "emul", true},
+                                         MatchCase{"accentTyped", "navigàt", true},
+                                         MatchCase{"accentTypedMatchesPlain", "ÍNTER", true},
+                                         MatchCase{"wordAfterDash", "term", true},
+                                         MatchCase{"everyTypedWord", "web br", true},
+                                         MatchCase{"oneTypedWordMissing", "web mail", false},
+                                         MatchCase{"middleOfWord", "fox", false},
+                                         MatchCase{"programNameIsNoWord", "firefox-esr", true},
+                                         MatchCase{"nothingTyped", "", false},
+                                         MatchCase{"onlyPunctuation", "--", false}),
+                         testing_support::CaseName());
 
 TEST(ApplicationFromEntry, ArgumentsAndRunLine)
 {
@@ -86,8 +85,8 @@ TEST(ApplicationFromEntry, TerminalApplicationsRunInTheTerminal)
 TEST(ApplicationFromEntry, AnExecThatCannotBeRunIsNoApplication)
 {
     for (const char* exec : {"Exec=\"unclosed\n", "Exec=%f %U\n", "Exec=\"\" x\n"}) {
-        const auto entry =
-            parseDesktopEntry(std::string("[Desktop Entry]\nType=Application\nName=N\n") + exec, "C");
+        const auto entry = parseDesktopEntry(
+            std::string("[Desktop Entry]\nType=Application\nName=N\n") + exec, "C");
         ASSERT_TRUE(entry.has_value());
         EXPECT_FALSE(applicationFromEntry(*entry, "n.desktop", "/n.desktop", "xterm")) << exec;
     }

@@ -158,11 +158,11 @@ Application app(const std::string& name, const std::string& runLine,
 }
 
 const std::vector<Application> Applications = {
-    app("Xterm Classic", "xterm"),          // 0
-    app("Calculator", "gnome-calculator"),  // 1
+    app("Xterm Classic", "xterm"),                     // 0
+    app("Calculator", "gnome-calculator"),             // 1
     app("Terminal", "xfce4-terminal", "shell;prompt"), // 2
-    app("Écran de veille", "xscreensaver-settings"),  // 3
-    app("Text Editor", "xedit"),            // 4
+    app("Écran de veille", "xscreensaver-settings"),   // 3
+    app("Text Editor", "xedit"),                       // 4
 };
 
 struct RankCase
@@ -197,25 +197,24 @@ TEST_P(RankedEntries, Order)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RankedEntries,
-    testing::Values(
-        RankCase{"applicationsBeforePrograms", "xte", {}, {"Xterm Classic*", "xterm"}},
-        RankCase{"byNameWhenUnused", "te", {}, {"Terminal*", "Text Editor*"}},
-        RankCase{"usedFirstByRecency",
-                 "te",
-                 {"xedit", "make", "xfce4-terminal"},
-                 {"Text Editor*", "Terminal*"}},
-        RankCase{"usedApplicationAmongKeptLines",
-                 "x",
-                 {"xeyes -g 1", "xterm", "xedit notes"},
-                 {"xeyes -g 1", "Xterm Classic*", "xedit notes", "xedit", "xeyes"}},
-        RankCase{"keywordsAndAccents", "ECRAN", {}, {"Écran de veille*"}},
-        RankCase{"everyWordMatched", "shell pro", {}, {"Terminal*"}},
-        RankCase{"noApplicationsForAPath", "/usr/bin/te", {}, {}},
-        RankCase{"noApplicationsForAQuotedLine", "\"Calc", {}, {}},
-        RankCase{"keptRunLineOfAnUnmatchedApplicationStaysALine",
-                 "gnome",
-                 {"gnome-calculator"},
-                 {"gnome-calculator"}}),
+    testing::Values(RankCase{"applicationsBeforePrograms", "xte", {}, {"Xterm Classic*", "xterm"}},
+                    RankCase{"byNameWhenUnused", "te", {}, {"Terminal*", "Text Editor*"}},
+                    RankCase{"usedFirstByRecency",
+                             "te",
+                             {"xedit", "make", "xfce4-terminal"},
+                             {"Text Editor*", "Terminal*"}},
+                    RankCase{"usedApplicationAmongKeptLines",
+                             "x",
+                             {"xeyes -g 1", "xterm", "xedit notes"},
+                             {"xeyes -g 1", "Xterm Classic*", "xedit notes", "xedit", "xeyes"}},
+                    RankCase{"keywordsAndAccents", "ECRAN", {}, {"Écran de veille*"}},
+                    RankCase{"everyWordMatched", "shell pro", {}, {"Terminal*"}},
+                    RankCase{"noApplicationsForAPath", "/usr/bin/te", {}, {}},
+                    RankCase{"noApplicationsForAQuotedLine", "\"Calc", {}, {}},
+                    RankCase{"keptRunLineOfAnUnmatchedApplicationStaysALine",
+                             "gnome",
+                             {"gnome-calculator"},
+                             {"gnome-calculator"}}),
     testing_support::CaseName());
 
 TEST(RankedEntries, ApplicationsCountTowardsTheCap)

@@ -28,14 +28,12 @@ TEST_P(LocaleSuffixes, BestFirst)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LocaleSuffixes,
-    testing::Values(LocaleCase{"everything", "sr_RS.UTF-8@latin",
-                               {"sr_RS@latin", "sr_RS", "sr@latin", "sr"}},
-                    LocaleCase{"countryAndEncoding", "de_DE.UTF-8", {"de_DE", "de"}},
-                    LocaleCase{"languageAndModifier", "ca@valencia", {"ca@valencia", "ca"}},
-                    LocaleCase{"languageOnly", "fr", {"fr"}},
-                    LocaleCase{"c", "C.UTF-8", {}},
-                    LocaleCase{"posix", "POSIX", {}},
-                    LocaleCase{"unset", "", {}}),
+    testing::Values(
+        LocaleCase{"everything", "sr_RS.UTF-8@latin", {"sr_RS@latin", "sr_RS", "sr@latin", "sr"}},
+        LocaleCase{"countryAndEncoding", "de_DE.UTF-8", {"de_DE", "de"}},
+        LocaleCase{"languageAndModifier", "ca@valencia", {"ca@valencia", "ca"}},
+        LocaleCase{"languageOnly", "fr", {"fr"}}, LocaleCase{"c", "C.UTF-8", {}},
+        LocaleCase{"posix", "POSIX", {}}, LocaleCase{"unset", "", {}}),
     testing_support::CaseName());
 
 // The values a file gives in a locale; "-" where the file is not read.
@@ -84,34 +82,71 @@ const std::string Localised = "[Desktop Entry]\n"
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseDesktopEntry,
     testing::Values(
-        ParseCase{"untranslated", Localised, "C", "Calculator", "Arithmetic", {"sum", "add"},
+        ParseCase{
+            "untranslated", Localised, "C", "Calculator", "Arithmetic", {"sum", "add"}, "calc"},
+        ParseCase{"language",
+                  Localised,
+                  "de_DE.UTF-8",
+                  "Rechner",
+                  "Arithmetik",
+                  {"Summe", "Addieren"},
                   "calc"},
-        ParseCase{"language", Localised, "de_DE.UTF-8", "Rechner", "Arithmetik",
-                  {"Summe", "Addieren"}, "calc"},
-        ParseCase{"countryBeforeLanguage", Localised, "de_AT.UTF-8", "Rechenmaschine",
-                  "Arithmetik", {"Summe", "Addieren"}, "calc"},
-        ParseCase{"modifierWithoutCountry", Localised, "sr_RS@latin", "Kalkulator", "Arithmetic",
-                  {"sum", "add"}, "calc"},
-        ParseCase{"unknownLanguageFallsBack", Localised, "ja_JP.UTF-8", "Calculator",
-                  "Arithmetic", {"sum", "add"}, "calc"},
+        ParseCase{"countryBeforeLanguage",
+                  Localised,
+                  "de_AT.UTF-8",
+                  "Rechenmaschine",
+                  "Arithmetik",
+                  {"Summe", "Addieren"},
+                  "calc"},
+        ParseCase{"modifierWithoutCountry",
+                  Localised,
+                  "sr_RS@latin",
+                  "Kalkulator",
+                  "Arithmetic",
+                  {"sum", "add"},
+                  "calc"},
+        ParseCase{"unknownLanguageFallsBack",
+                  Localised,
+                  "ja_JP.UTF-8",
+                  "Calculator",
+                  "Arithmetic",
+                  {"sum", "add"},
+                  "calc"},
         ParseCase{"commentsBlanksAndSpacesAroundEquals",
                   "# made by hand\n\n[Desktop Entry]\r\n  Name = Editor  \n# Exec=no\nExec=ed\n",
-                  "C", "Editor", "", {}, "ed"},
-        ParseCase{"stringEscapes", "[Desktop Entry]\nName=A\\sB\\tC\\\\D\nExec=say \\\"hi\\\"\n",
-                  "C", "A B\tC\\D", "", {}, "say \\\"hi\\\""},
-        ParseCase{"listEscapes", "[Desktop Entry]\nName=X\nKeywords=a\\;b;c\\\\;;d\n", "C", "X",
-                  "", {"a;b", "c\\", "d"}},
+                  "C",
+                  "Editor",
+                  "",
+                  {},
+                  "ed"},
+        ParseCase{"stringEscapes",
+                  "[Desktop Entry]\nName=A\\sB\\tC\\\\D\nExec=say \\\"hi\\\"\n",
+                  "C",
+                  "A B\tC\\D",
+                  "",
+                  {},
+                  "say \\\"hi\\\""},
+        ParseCase{"listEscapes",
+                  "[Desktop Entry]\nName=X\nKeywords=a\\;b;c\\\\;;d\n",
+                  "C",
+                  "X",
+                  "",
+                  {"a;b", "c\\", "d"}},
         ParseCase{"firstKeyWins", "[Desktop Entry]\nName=First\nName=Second\n", "C", "First"},
-        ParseCase{"actionsGroupIgnored",
-                  "[Desktop Entry]\nName=Main\nExec=main\n[Desktop Action new]\nName=New\nExec=new\n",
-                  "C", "Main", "", {}, "main"},
+        ParseCase{
+            "actionsGroupIgnored",
+            "[Desktop Entry]\nName=Main\nExec=main\n[Desktop Action new]\nName=New\nExec=new\n",
+            "C",
+            "Main",
+            "",
+            {},
+            "main"},
         ParseCase{"byteOrderMark", "\xEF\xBB\xBF[Desktop Entry]\nName=Bom\n", "C", "Bom"},
         ParseCase{"otherGroupFirst", "[Other]\nName=X\n[Desktop Entry]\nName=Y\n", "C", "-"},
         ParseCase{"keyBeforeGroup", "Name=X\n[Desktop Entry]\n", "C", "-"},
         ParseCase{"lineWithoutEquals", "[Desktop Entry]\nName=X\ngarbage\n", "C", "-"},
         ParseCase{"badKeyName", "[Desktop Entry]\nNa me=X\n", "C", "-"},
-        ParseCase{"twoEntryGroups", "[Desktop Entry]\nName=X\n[Desktop Entry]\nName=Y\n", "C",
-                  "-"},
+        ParseCase{"twoEntryGroups", "[Desktop Entry]\nName=X\n[Desktop Entry]\nName=Y\n", "C", "-"},
         ParseCase{"notUtf8", "[Desktop Entry]\nName=\xFF\xFE\n", "C", "-"},
         ParseCase{"empty", "", "C", "-"}),
     testing_support::CaseName());
@@ -151,8 +186,8 @@ class OfferedApplication : public testing::TestWithParam<OfferCase>
 TEST_P(OfferedApplication, Rules)
 {
     const auto& row = GetParam();
-    const auto entry =
-        parseDesktopEntry("[Desktop Entry]\nType=Application\nName=N\nExec=n\n" + row.extraKeys, "C");
+    const auto entry = parseDesktopEntry(
+        "[Desktop Entry]\nType=Application\nName=N\nExec=n\n" + row.extraKeys, "C");
     ASSERT_TRUE(entry.has_value());
     const auto found = [](std::string_view program) { return program == "present"; };
     EXPECT_EQ(offeredApplication(*entry, row.desktops, found), row.offered);
@@ -175,10 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OfferedApplication, NeedsTypeNameAndExec)
 {
     const auto never = [](std::string_view) { return false; };
-    for (const char* text : {"[Desktop Entry]\nType=Link\nName=N\nExec=n\n",
-                             "[Desktop Entry]\nType=Application\nExec=n\n",
-                             "[Desktop Entry]\nType=Application\nName=N\n",
-                             "[Desktop Entry]\nName=N\nExec=n\n"}) {
+    for (const char* text :
+         {"[Desktop Entry]\nType=Link\nName=N\nExec=n\n",
+          "[Desktop Entry]\nType=Application\nExec=n\n",
+          "[Desktop Entry]\nType=Application\nName=N\n", "[Desktop Entry]\nName=N\nExec=n\n"}) {
         const auto entry = parseDesktopEntry(text, "C");
         ASSERT_TRUE(entry.has_value()) << text;
         EXPECT_FALSE(offeredApplication(*entry, "", never)) << text;

@@ -37,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SplitExec,
     testing::Values(
         SplitCase{"plain", "gnome-calculator", Words{"gnome-calculator"}},
-        SplitCase{"blanksSeparate", "vlc  --started-from-file\t%U", Words{"vlc", "--started-from-file", "%U"}},
+        SplitCase{"blanksSeparate", "vlc  --started-from-file\t%U",
+                  Words{"vlc", "--started-from-file", "%U"}},
         SplitCase{"quotedWord", "\"/opt/My App/run\" --x", Words{"/opt/My App/run", "--x"}},
         // Four backslashes in the file are one literal backslash in a quoted word.
         SplitCase{"literalBackslash", "echo \"a\\\\\\\\b\"", Words{"echo", "a\\b"}},
@@ -46,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"escapedQuoteAndBacktick", "sh -c \"echo \\\\\"q\\\\\" \\\\`x\\\\`\"",
                   Words{"sh", "-c", "echo \"q\" `x`"}},
         SplitCase{"otherBackslashInQuotesStays", "printf \"a\\\\nb\"", Words{"printf", "a\\nb"}},
-        SplitCase{"singleQuotesGroup", "sh -c 'echo \"hi\" there'", Words{"sh", "-c", "echo \"hi\" there"}},
+        SplitCase{"singleQuotesGroup", "sh -c 'echo \"hi\" there'",
+                  Words{"sh", "-c", "echo \"hi\" there"}},
         SplitCase{"quotedPartsJoin", "a\"b c\"d", Words{"ab cd"}},
         SplitCase{"emptyQuotedWord", "prog \"\" x", Words{"prog", "", "x"}},
         SplitCase{"unclosedDoubleQuote", "prog \"open", std::nullopt},
@@ -73,16 +75,16 @@ TEST_P(FieldCodes, Expanded)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FieldCodes,
-    testing::Values(
-        FieldCase{"fileCodesGo", {"p", "%f", "%F", "%u", "%U"}, {"p"}},
-        FieldCase{"deprecatedCodesGo", {"p", "%d", "%D", "%n", "%N", "%v", "%m"}, {"p"}},
-        FieldCase{"fileCodeInAWord", {"p", "--file=%f"}, {"p", "--file="}},
-        FieldCase{"icon", {"p", "%i"}, {"p", "--icon", "calc-icon"}},
-        FieldCase{"name", {"p", "--title=%c"}, {"p", "--title=Calculator"}},
-        FieldCase{"file", {"p", "%k"}, {"p", "/usr/share/applications/calc.desktop"}},
-        FieldCase{"percent", {"printf", "100%%", "%%f"}, {"printf", "100%", "%f"}},
-        FieldCase{"trailingPercent", {"p", "50%"}, {"p", "50%"}},
-        FieldCase{"unknownCode", {"p", "a%zb"}, {"p", "ab"}}),
+    testing::Values(FieldCase{"fileCodesGo", {"p", "%f", "%F", "%u", "%U"}, {"p"}},
+                    FieldCase{
+                        "deprecatedCodesGo", {"p", "%d", "%D", "%n", "%N", "%v", "%m"}, {"p"}},
+                    FieldCase{"fileCodeInAWord", {"p", "--file=%f"}, {"p", "--file="}},
+                    FieldCase{"icon", {"p", "%i"}, {"p", "--icon", "calc-icon"}},
+                    FieldCase{"name", {"p", "--title=%c"}, {"p", "--title=Calculator"}},
+                    FieldCase{"file", {"p", "%k"}, {"p", "/usr/share/applications/calc.desktop"}},
+                    FieldCase{"percent", {"printf", "100%%", "%%f"}, {"printf", "100%", "%f"}},
+                    FieldCase{"trailingPercent", {"p", "50%"}, {"p", "50%"}},
+                    FieldCase{"unknownCode", {"p", "a%zb"}, {"p", "ab"}}),
     testing_support::CaseName());
 
 TEST(FieldCodes, IconWithoutIconGivesNoWords)
