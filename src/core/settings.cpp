@@ -98,6 +98,8 @@ const std::vector<SettingRow>& settingsTable()
         text("Session", "Reboot", {}, &TBarSettings::rebootCommand);
         rows.push_back({"Desktop", "Managed", 0, {}, 0, flagField(&TBarSettings::desktopManaged)});
         rows.push_back({"Run", "History", 1, {}, 0, flagField(&TBarSettings::runHistory)});
+        rows.push_back(
+            {"Run", "Applications", 1, {}, 0, flagField(&TBarSettings::runApplications)});
         return rows;
     }();
     return table;

@@ -41,6 +41,8 @@ struct TBarSettings
     // where the bar would bypass it (i3 with rules of the user's own).
     bool desktopManaged = false;
     bool runHistory = true; // [Run] History: the run dialog keeps started lines
+    // [Run] Applications: the run dialog offers the installed applications
+    bool runApplications = true;
 };
 
 // Where the settings live: the program file's name with its three-letter

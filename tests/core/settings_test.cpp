@@ -31,6 +31,7 @@ void expectDefaults(const TBarSettings& s)
     EXPECT_EQ(s.Top, 1);
     EXPECT_EQ(s.FontsSample, "AaBbEe10CcNn");
     EXPECT_TRUE(s.runHistory);
+    EXPECT_TRUE(s.runApplications);
     EXPECT_EQ(s.RunFirst, defaults.RunFirst);
     EXPECT_EQ(s.UserCommand, defaults.UserCommand);
     EXPECT_EQ(s.UserCaption, defaults.UserCaption);
@@ -107,7 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(s.logoutCommand, "");
                   }},
         FieldCase{"historyOff", "[Run]\nHistory=0", [](auto& s) { EXPECT_FALSE(s.runHistory); }},
-        FieldCase{"historyWord", "[Run]\nHistory=no", [](auto& s) { EXPECT_TRUE(s.runHistory); }}),
+        FieldCase{"historyWord", "[Run]\nHistory=no", [](auto& s) { EXPECT_TRUE(s.runHistory); }},
+        FieldCase{"applicationsOff", "[Run]\nApplications=0",
+                  [](auto& s) { EXPECT_FALSE(s.runApplications); }}),
     testing_support::CaseName());
 
 TEST(Settings, LongValuesAreCut)
@@ -285,6 +288,7 @@ TEST(Settings, ExampleFileReadsAsDocumented)
     EXPECT_EQ(s.UserCaption[0], "&Terminal");
     EXPECT_EQ(s.cdAudio, "default");
     EXPECT_TRUE(s.runHistory);
+    EXPECT_TRUE(s.runApplications);
     for (const auto& entry : s.RunFirst)
         EXPECT_EQ(entry, "");
 }
