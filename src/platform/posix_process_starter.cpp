@@ -295,8 +295,12 @@ std::optional<std::uint16_t> PosixProcessStarter::startOrLookUp(std::string_view
     const std::string name(file);
 
     // Where the name leads: a path as given, or a program found in PATH,
-    // or a name in the current directory (the old shell's directory).
+    // or a document in the current folder. As in a shell, a program runs
+    // from a folder only when its name holds a slash: a program that
+    // someone else left in the folder the bar was started from is never
+    // run by its bare name.
     std::string path;
+    bool inWorkingFolder = false;
     if (hasSlash(name)) {
         const std::string folder = folderOf(name);
         if (!folder.empty()) {
@@ -315,6 +319,7 @@ std::optional<std::uint16_t> PosixProcessStarter::startOrLookUp(std::string_view
         path = std::move(found);
     } else {
         path = "./" + name;
+        inWorkingFolder = true;
     }
 
     struct stat info;
@@ -323,6 +328,8 @@ std::optional<std::uint16_t> PosixProcessStarter::startOrLookUp(std::string_view
 
     const bool folder = S_ISDIR(info.st_mode);
     if (S_ISREG(info.st_mode) && (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) {
+        if (inWorkingFolder)
+            return ExecResultValue::FileNotFound;
         std::vector<std::string> args{name};
         for (auto& word : splitCommandWords(params))
             args.push_back(std::move(word));

@@ -45,7 +45,8 @@ public:
     PosixProcessStarter& operator=(const PosixProcessStarter&) = delete;
 
     // `file` is one name (blanks included, never split). Without a '/' it is
-    // searched as an executable in PATH, then in the current directory.
+    // searched as an executable in PATH; a document or folder of that name in
+    // the current directory opens, but a program there is not run (2).
     // A regular file with an execute bit is started as a program with the
     // parameter words; any other file or a folder is opened as a document.
     // Results: 2 empty name or missing file, 3 missing folder, 5 access

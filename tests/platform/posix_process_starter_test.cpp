@@ -394,7 +394,10 @@ TEST_F(ProcessLauncherTest, WinExecAndShellExecuteSearchPath)
     EXPECT_EQ(record->args, (std::vector<std::string>{"x", "y z"}));
 }
 
-TEST_F(ProcessLauncherTest, ShellExecutePrefersPathThenTheCurrentFolder)
+// A program runs from a folder only when its name holds a slash: one that
+// someone left in the folder the bar was started from never runs by its
+// bare name, as in a shell.
+TEST_F(ProcessLauncherTest, ShellExecuteRunsFromTheCurrentFolderOnlyWithASlash)
 {
     const auto bin = folder("bin");
     const auto work = folder("work");
@@ -411,10 +414,15 @@ TEST_F(ProcessLauncherTest, ShellExecutePrefersPathThenTheCurrentFolder)
     ASSERT_TRUE(record);
     EXPECT_EQ(record->args, (std::vector<std::string>{"p"}));
 
-    EXPECT_EQ(execute(starter, "loftbar-cwd-only", "q r"), ExecResultValue::Started);
-    record = parseRecord(waitForFile(fromCwd));
-    ASSERT_TRUE(record);
-    EXPECT_EQ(record->args, (std::vector<std::string>{"q", "r"}));
+    EXPECT_EQ(execute(starter, "loftbar-cwd-only", "q r"), ExecResultValue::FileNotFound);
+    for (const auto* name : {"./loftbar-cwd-only", "../work/loftbar-cwd-only"}) {
+        SCOPED_TRACE(name);
+        fs::remove(fromCwd);
+        EXPECT_EQ(execute(starter, name, "q r"), ExecResultValue::Started);
+        record = parseRecord(waitForFile(fromCwd));
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->args, (std::vector<std::string>{"q", "r"}));
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -454,7 +462,8 @@ TEST_F(ProcessLauncherTest, ShellExecuteResultValues)
         {"no-such-folder/program", ExecResultValue::PathNotFound},
         {at("plain.txt/program"), ExecResultValue::PathNotFound},
         {at("garbage"), ExecResultValue::InvalidExecutable},
-        {"garbage", ExecResultValue::InvalidExecutable}, // found in the current folder
+        {"garbage", ExecResultValue::FileNotFound}, // in the current folder: not run
+        {"./garbage", ExecResultValue::InvalidExecutable},
         {at("empty-program"), ExecResultValue::InvalidExecutable},
         {at("binary-garbage"), ExecResultValue::InvalidExecutable},
         {at("uses-interpreter"), ExecResultValue::AccessDenied},
