@@ -21,6 +21,11 @@ CommandSplit splitRunLine(std::string_view line)
 
 ChosenFileLine runLineForChosenFile(std::string_view path)
 {
+    // The line holds no control characters, and a path without its own
+    // would name another file.
+    for (const char c : path)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return {{}, ChosenFileRefusal::ControlCharacter};
     std::string line(path);
     if (line.find(' ') != std::string::npos)
         line = '"' + line + '"';

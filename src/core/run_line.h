@@ -20,8 +20,9 @@ CommandSplit splitRunLine(std::string_view line);
 enum class ChosenFileRefusal
 {
     None,
-    TooLong,       // longer than the edit line takes: a cut path names another file
-    CannotBeSplit, // no line splits back to exactly this path (a blank and a quote)
+    TooLong,          // longer than the edit line takes: a cut path names another file
+    CannotBeSplit,    // no line splits back to exactly this path (a blank and a quote)
+    ControlCharacter, // a line break or another control character, which the line drops
 };
 
 struct ChosenFileLine

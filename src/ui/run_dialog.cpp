@@ -8,6 +8,7 @@
 #include "ui/message_box.h"
 #include "ui/prompts.h"
 #include "ui/run_line_assist.h"
+#include "ui/run_line_validator.h"
 #include "ui/session_request.h"
 #include "ui/window_class.h"
 
@@ -94,6 +95,7 @@ void Tbigf::makeControls()
     m_edit1->setObjectName(QStringLiteral("Edit1"));
     m_places.emplace_back(m_edit1, QRect(5, 35, 276, 24));
     m_edit1->setMaxLength(static_cast<int>(RunLineMaxLength));
+    m_edit1->setValidator(new RunLineValidator(m_edit1));
     // It has no caption of its own to lend a screen reader.
     m_edit1->setAccessibleName(QStringLiteral("Command line"));
     m_edit1->installEventFilter(this);
@@ -257,6 +259,13 @@ void Tbigf::bbrowseClick()
                                                "and a double quote, which the run line cannot "
                                                "keep apart from the parameters."),
                                 QStringLiteral("Chose the file %1").arg(file));
+        return;
+    }
+    if (chosen.refusal == ChosenFileRefusal::ControlCharacter) {
+        QMessageBox::warning(this, windowTitle(),
+                             QStringLiteral("The path of the chosen file holds a line break or "
+                                            "another control character, which the run line "
+                                            "cannot hold."));
         return;
     }
     // The edit line counts UTF-16 units, so a path of 250 characters can still

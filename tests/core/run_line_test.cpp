@@ -73,6 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                        ChosenFileRefusal::CannotBeSplit},
         ChosenFileCase{"quoteAtTheEndAndBlank", "/a b\"", "", ChosenFileRefusal::CannotBeSplit},
         ChosenFileCase{"leadingQuoteClosedLater", "\"a\"b", "", ChosenFileRefusal::CannotBeSplit},
+        ChosenFileCase{"lineBreak", "/tmp/a\nb", "", ChosenFileRefusal::ControlCharacter},
+        ChosenFileCase{"escape", "/tmp/a\x1b[1mb", "", ChosenFileRefusal::ControlCharacter},
         ChosenFileCase{"250Fit", std::string(250, 'p'), std::string(250, 'p'),
                        ChosenFileRefusal::None},
         ChosenFileCase{"251TooLong", std::string(251, 'p'), "", ChosenFileRefusal::TooLong},

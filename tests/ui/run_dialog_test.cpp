@@ -10,10 +10,12 @@
 #include "ui/window_scale.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QInputMethodEvent>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
@@ -108,6 +110,8 @@ private slots:
     void aRunThatWaitsRefusesTheNextAndReportsLater();
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
+    void pastedTextKeepsNoControlCharacters_data();
+    void pastedTextKeepsNoControlCharacters();
     void typingRepeatsInTheLine_data();
     void typingRepeatsInTheLine();
     void heldEnterStartsOnceAndAnswersNoBox();
@@ -370,6 +374,61 @@ void RunDialogTest::enterPressesTheFocusedButton()
     QCOMPARE(f.dialog.isVisible(), visible);
 }
 
+void RunDialogTest::pastedTextKeepsNoControlCharacters_data()
+{
+    QTest::addColumn<QString>("before"); // | is the cursor
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("second line dropped") << "|"
+                                         << "probe nl1\nsecond-line arg"
+                                         << "probe nl1|";
+    QTest::newRow("CR LF and more lines") << "|"
+                                          << "xterm -e top\r\nrm -rf x\nthird"
+                                          << "xterm -e top|";
+    QTest::newRow("into the middle, the tail kept") << "xterm |-rv"
+                                                    << "-e top\nsecond "
+                                                    << "xterm -e top|-rv";
+    QTest::newRow("line separator") << "|" << QString::fromUtf8("a b\u2028c") << "a b|";
+    QTest::newRow("escape sequences dropped") << "|"
+                                              << "echo \x1b[31mred\x1b[0m"
+                                              << "echo [31mred[0m|";
+    QTest::newRow("tab, bell, delete and C1 dropped")
+        << "a|" << QString::fromUtf8("\tb\a\x7f\u009bc") << "abc|";
+    QTest::newRow("a line break first: nothing pasted") << "ab|c"
+                                                        << "\nrm -rf x"
+                                                        << "ab|c";
+}
+
+// A paste, a drop or an input method puts text in the line in one piece:
+// only its first line stays, and no control character.
+void RunDialogTest::pastedTextKeepsNoControlCharacters()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, pasted);
+    QFETCH(QString, after);
+    RunDialog f;
+    QVERIFY(f.open());
+    const auto show = [&f] {
+        QString text = f.edit()->text();
+        return text.insert(f.edit()->cursorPosition(), u'|');
+    };
+
+    const int cursor = static_cast<int>(before.indexOf(u'|'));
+    for (const bool viaInputMethod : {false, true}) {
+        f.edit()->setText(QString(before).remove(u'|'));
+        f.edit()->setCursorPosition(cursor);
+        if (viaInputMethod) {
+            QInputMethodEvent event;
+            event.setCommitString(pasted);
+            QApplication::sendEvent(f.edit(), &event);
+        } else {
+            QApplication::clipboard()->setText(pasted);
+            QTest::keySequence(f.edit(), QKeySequence::Paste);
+        }
+        QCOMPARE(show(), after);
+    }
+}
+
 void RunDialogTest::typingRepeatsInTheLine_data()
 {
     QTest::addColumn<int>("key");
@@ -508,6 +567,9 @@ void RunDialogTest::browseReplacesTheLine_data()
     QTest::newRow("251 characters refused") << true << tooLong << old << tooLongText;
     QTest::newRow("more UTF-16 units than the line holds") << false << wide << old << tooLongText;
     QTest::newRow("cancel") << true << QString() << old << QString();
+    const QString lineBreak = makeFile(QStringLiteral("two\nlines"));
+    QTest::newRow("line break refused")
+        << false << lineBreak << old << QStringLiteral("control character");
 }
 
 void RunDialogTest::browseReplacesTheLine()
