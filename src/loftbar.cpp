@@ -102,8 +102,8 @@ int main(int argc, char** argv)
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     int qtArgc = 1;
 
-    const auto settingsFile = SettingsFileName(currentSettingsLocation());
-    TBarSettings settings = LoadSettings(settingsFile);
+    const auto settingsFile = SettingsFileName(currentSettingsLocation(), {}, warn);
+    TBarSettings settings = LoadSettings(settingsFile, warn);
 
     LoftbarApplication app(qtArgc, argv);
 

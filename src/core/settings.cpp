@@ -127,14 +127,23 @@ std::filesystem::path besideProgramSettingsFile(const std::filesystem::path& pro
     return path.replace_filename(name + ".ini");
 }
 
-std::filesystem::path SettingsFileName(const SettingsLocation& location)
+std::filesystem::path SettingsFileName(const SettingsLocation& location,
+                                       const SettingsFileCheck& untrusted, const SettingsNote& note)
 {
+    // Whether `file` may be read; says why not when it may not.
+    const auto trusted = [&](const std::filesystem::path& file) {
+        const auto whyNot = untrusted ? untrusted(file) : std::nullopt;
+        if (whyNot && note)
+            note("not reading the settings file " + file.string() + ": " + *whyNot);
+        return !whyNot;
+    };
+
     // A relative name would be found in whatever folder the bar was started
     // from, where anyone may have left a file.
     if (location.programFile.is_absolute()) {
         const auto beside = besideProgramSettingsFile(location.programFile);
         std::error_code error;
-        if (std::filesystem::is_regular_file(beside, error))
+        if (std::filesystem::is_regular_file(beside, error) && trusted(beside))
             return beside;
     }
 
@@ -144,7 +153,11 @@ std::filesystem::path SettingsFileName(const SettingsLocation& location)
         configHome = std::filesystem::path(location.home) / ".config";
     if (configHome.is_relative())
         return {};
-    return configHome / "loftbar" / "loftbar.ini";
+    auto file = configHome / "loftbar" / "loftbar.ini";
+    std::error_code error;
+    if (std::filesystem::exists(file, error) && !trusted(file))
+        return {};
+    return file;
 }
 
 void LoadSettings(TBarSettings& settings, const ProfileReader& profile)
@@ -153,7 +166,7 @@ void LoadSettings(TBarSettings& settings, const ProfileReader& profile)
         row.assign(settings, profile, row);
 }
 
-TBarSettings LoadSettings(const std::filesystem::path& path)
+TBarSettings LoadSettings(const std::filesystem::path& path, const SettingsNote& note)
 {
     TBarSettings settings;
     std::error_code error;
@@ -162,7 +175,22 @@ TBarSettings LoadSettings(const std::filesystem::path& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return settings;
-    return LoadSettings(in);
+    // Whatever the file's size (a sparse one of many gigabytes takes no
+    // room on disk), the start reads no more than this.
+    std::string text(SettingsReadLimit, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() == SettingsReadLimit && in.peek() != std::ifstream::traits_type::eof()) {
+        // A line cut at the limit could give a key another value.
+        text.erase(text.find_last_of('\n') + 1);
+        if (note)
+            note("the settings file " + path.string() + " is larger than " +
+                 std::to_string(SettingsReadLimit / 1024) + " KiB: only its first " +
+                 std::to_string(SettingsReadLimit / 1024) + " KiB were read, the rest is ignored");
+    }
+    const auto keys = wantedKeys();
+    LoadSettings(settings, ProfileReader(std::string_view(text), keys));
+    return settings;
 }
 
 TBarSettings LoadSettings(std::istream& in)

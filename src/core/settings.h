@@ -1,9 +1,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 namespace loftbar {
@@ -57,15 +60,34 @@ struct SettingsLocation
     std::string home;          // empty when unset
 };
 std::filesystem::path besideProgramSettingsFile(const std::filesystem::path& programFile);
-std::filesystem::path SettingsFileName(const SettingsLocation& location);
+
+// A line for standard error about the settings file (the program's name is
+// put in front of it by the caller).
+using SettingsNote = std::function<void(const std::string& line)>;
+// Why a settings file must not be read (someone else could have written it
+// or its folder), or nullopt when it may be; a question for the system.
+using SettingsFileCheck =
+    std::function<std::optional<std::string>(const std::filesystem::path& file)>;
+
+// A file that exists but that `untrusted` refuses is passed over with a
+// note, and the next place is tried; when the last is refused too the name
+// is empty.
+std::filesystem::path SettingsFileName(const SettingsLocation& location,
+                                       const SettingsFileCheck& untrusted = {},
+                                       const SettingsNote& note = {});
 
 // Fills the record from a profile; what is missing or unreadable keeps its
 // default.
 void LoadSettings(TBarSettings& settings, const ProfileReader& profile);
 
-// Reads the file at `path` as a stream; an empty path or a file that is not
-// a regular one or cannot be read gives the defaults.
-TBarSettings LoadSettings(const std::filesystem::path& path);
+// No settings file is larger: only this much of a file is read.
+inline constexpr std::size_t SettingsReadLimit = 1024 * 1024;
+
+// Reads the file at `path`; an empty path or a file that is not a regular
+// one or cannot be read gives the defaults. Of a file larger than
+// SettingsReadLimit the whole lines within the limit are read, and `note`
+// says that the rest was ignored.
+TBarSettings LoadSettings(const std::filesystem::path& path, const SettingsNote& note = {});
 // Reads a settings text to its end, a bounded buffer at a time.
 TBarSettings LoadSettings(std::istream& in);
 

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace loftbar {
 namespace {
@@ -140,48 +142,45 @@ TEST(Settings, BadInputGivesDefaultsForWhatCannotBeRead)
     EXPECT_EQ(s.FontsSample, "");
 }
 
-TEST(Settings, HundredMegabyteFileIsRead)
+// Whatever its size, only the settings file's first MiB is read, in whole
+// lines, and a note says the rest was left. A sparse file of 64 GiB takes no
+// room on disk; read to its end it held the start for minutes.
+TEST(Settings, OnlyTheFirstMebibyteOfAHugeFileIsRead)
 {
-    const TempFolder folder;
-    const auto file = folder.path() / "big.ini";
-    {
-        std::ofstream out(file, std::ios::binary);
-        const std::string line = "[Noise]\nkey=" + std::string(1000, 'n') + "\n";
-        for (int i = 0; i < 100 * 1024; ++i)
-            out << line;
-        out << "[Position]\nLeft=123\n";
-    }
-    EXPECT_GT(fs::file_size(file), 100u * 1000 * 1024);
-    EXPECT_EQ(LoadSettings(file).Left, 123);
-}
-
-// Sparse: the file takes no room on disk, only in a reader that holds it all.
-TEST(Settings, FileLargerThanTheMemoryAllowedIsRead)
-{
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
-#else
     const TempFolder folder;
     const auto file = folder.path() / "huge.ini";
-    constexpr std::uintmax_t size = 256u * 1024 * 1024;
+    const std::string start = "[Position]\nLeft=77\n";
+    // The line that crosses the limit: "top=7" lies within it.
     {
         std::ofstream out(file, std::ios::binary);
-        out << "[Position]\nLeft=77\n";
+        out << start << std::string(SettingsReadLimit - start.size() - 6, ';') << "\ntop=7"
+            << "0000\n";
     }
-    fs::resize_file(file, size);
+    {
+        const auto s = LoadSettings(file);
+        EXPECT_EQ(s.Left, 77);
+        EXPECT_EQ(s.Top, 1) << "a line cut at the limit was read";
+    }
+    fs::resize_file(file, 64ull << 30);
     {
         std::ofstream out(file, std::ios::binary | std::ios::app);
         out << "\n[Fonts]\nsample=at the end\n";
     }
-    const auto readUnderALimit = [&file] {
-        // Far less than the file: only a bounded reader gets through.
-        const rlimit limit{32u * 1024 * 1024, 32u * 1024 * 1024};
-        setrlimit(RLIMIT_DATA, &limit);
-        const auto s = LoadSettings(file);
-        std::exit(s.Left == 77 && s.FontsSample == "at the end" ? 0 : 1);
-    };
-    EXPECT_EXIT(readUnderALimit(), testing::ExitedWithCode(0), "");
-#endif
+
+    std::vector<std::string> notes;
+    const auto s = LoadSettings(file, [&notes](const std::string& line) { notes.push_back(line); });
+    EXPECT_EQ(s.Left, 77);
+    EXPECT_EQ(s.FontsSample, "AaBbEe10CcNn");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find(file.string()), std::string::npos) << notes[0];
+    EXPECT_NE(notes[0].find("the rest is ignored"), std::string::npos) << notes[0];
+
+    // Exactly at the limit the file is whole: nothing to say.
+    fs::resize_file(file, SettingsReadLimit);
+    notes.clear();
+    EXPECT_EQ(LoadSettings(file, [&notes](const std::string& line) { notes.push_back(line); }).Left,
+              77);
+    EXPECT_TRUE(notes.empty());
 }
 
 TEST(Settings, FileIsNeverWritten)
@@ -244,6 +243,43 @@ TEST(SettingsFileName, BesideProgramFirstThenXdgConfig)
     fs::create_symlink(folder.path() / "loftbar.ini", folder.path() / "linked.ini");
     EXPECT_EQ(SettingsFileName({folder.path() / "linked", "", "/home/u"}),
               folder.path() / "linked.ini");
+}
+
+// A file the check refuses is passed over with a note naming it; the next
+// place is tried, and nothing when that is refused too.
+TEST(SettingsFileName, AnUntrustedFileIsPassedOver)
+{
+    const TempFolder folder;
+    fs::create_directories(folder.path() / "config" / "loftbar");
+    const auto beside = folder.write("loftbar.ini", "");
+    const auto xdg = folder.write("config/loftbar/loftbar.ini", "");
+    const SettingsLocation location{folder.path() / "loftbar", (folder.path() / "config").string(),
+                                    "/home/u"};
+    std::vector<std::string> notes;
+    const auto note = [&notes](const std::string& line) { notes.push_back(line); };
+    const auto refuse = [](fs::path refused) {
+        return [refused](const fs::path& file) -> std::optional<std::string> {
+            if (file == refused || refused.empty())
+                return "writable by others";
+            return std::nullopt;
+        };
+    };
+
+    EXPECT_EQ(SettingsFileName(location, refuse(xdg), note), beside);
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(SettingsFileName(location, refuse(beside), note), xdg);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0],
+              "not reading the settings file " + beside.string() + ": writable by others");
+    notes.clear();
+    EXPECT_EQ(SettingsFileName(location, refuse({}), note), fs::path());
+    EXPECT_EQ(notes.size(), 2u);
+    // A missing file needs no check.
+    fs::remove(beside);
+    fs::remove(xdg);
+    notes.clear();
+    EXPECT_EQ(SettingsFileName(location, refuse({}), note), xdg);
+    EXPECT_TRUE(notes.empty());
 }
 
 // Run from a folder where another user planted settings files, without HOME
