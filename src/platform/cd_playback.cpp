@@ -43,7 +43,7 @@ void CdPlayback::playback(CdPlaybackRun run)
     snd_pcm_prepare(run.pcm);
     if (run.drive)
         run.drive->requestSpeed(QuietSpeed);
-    SectorReader reader(run.cdio, run.toc, run.order, run.from, stopping);
+    SectorReader reader(*run.disc, run.from, stopping);
     // A drive reads ahead in bursts and may rest between them; an image is
     // read as it plays.
     std::optional<ReadAhead> ahead;

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "platform/cd_toc.h"
 #include "platform/cdio_alsa_player.h"
+#include "platform/disc_source.h"
 
 #include <alsa/asoundlib.h>
 #include <atomic>
-#include <cdio/cdio.h>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -15,10 +14,9 @@ namespace loftbar {
 // What one play reads and where it sends it.
 struct CdPlaybackRun
 {
-    CdIo_t* cdio;
+    DiscSource* disc;
     snd_pcm_t* pcm;
     Toc toc;
-    ByteOrder order;
     CdFrame from;
     // Asked for a quiet speed: a drive, never an image.
     CdDrive* drive;

@@ -1,6 +1,5 @@
 #include "platform/cd_sector_reader.h"
 
-#include <bit>
 #include <chrono>
 #include <utility>
 
@@ -18,11 +17,8 @@ constexpr int RetriesOfASector = 2;
 
 } // namespace
 
-SectorReader::SectorReader(CdIo_t* cdio, const Toc& toc, ByteOrder order, CdFrame from,
-                           std::function<bool()> stopping)
-    : m_cdio(cdio), m_toc(toc),
-      m_swap((order == ByteOrder::Big) != (std::endian::native == std::endian::big)), m_at(from),
-      m_stopping(std::move(stopping))
+SectorReader::SectorReader(DiscSource& disc, CdFrame from, std::function<bool()> stopping)
+    : m_disc(disc), m_toc(disc.toc()), m_at(from), m_stopping(std::move(stopping))
 {
 }
 
@@ -44,8 +40,7 @@ Chunk SectorReader::next()
     for (int attempt = 0; !read && attempt <= RetriesOfASector; ++attempt) {
         if (m_stopping())
             return Chunk::mark(Chunk::Stopped, m_at);
-        read = cdio_read_audio_sectors(m_cdio, chunk.bytes.data(), m_at,
-                                       static_cast<std::uint32_t>(count)) == DRIVER_OP_SUCCESS;
+        read = m_disc.read(m_at, count, chunk.bytes.data());
     }
     if (!read) {
         if (++m_failures >= FailuresBeforeStop)
@@ -54,10 +49,6 @@ Chunk SectorReader::next()
         return Chunk::mark(Chunk::Skipped, m_at);
     }
     m_failures = 0;
-    if (m_swap) {
-        for (std::size_t i = 0; i + 1 < chunk.bytes.size(); i += 2)
-            std::swap(chunk.bytes[i], chunk.bytes[i + 1]);
-    }
     m_at += count;
     return chunk;
 }

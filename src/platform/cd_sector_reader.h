@@ -1,8 +1,7 @@
 #pragma once
 
-#include "platform/cd_toc.h"
+#include "platform/disc_source.h"
 
-#include <cdio/cdio.h>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -47,14 +46,12 @@ struct Chunk
 class SectorReader
 {
 public:
-    SectorReader(CdIo_t* cdio, const Toc& toc, ByteOrder order, CdFrame from,
-                 std::function<bool()> stopping);
+    SectorReader(DiscSource& disc, CdFrame from, std::function<bool()> stopping);
     Chunk next();
 
 private:
-    CdIo_t* m_cdio;
+    DiscSource& m_disc;
     const Toc& m_toc;
-    bool m_swap;
     CdFrame m_at;
     int m_failures = 0;
     std::function<bool()> m_stopping;
