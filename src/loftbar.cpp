@@ -163,8 +163,6 @@ int main(int argc, char** argv)
     const WindowScale scale(barScale(settings.scale, WindowScale::fontDpi()));
     smalf.setScale(scale);
     bigf.setScale(scale);
-    smalf.setFixedHeight(scale(17));
-    smalf.setFixedWidth(scale(110));
 
     if (runsOnX11()) {
         // 30 characters a second after 250 ms, the fastest a PC keyboard types.

@@ -214,6 +214,7 @@ void Tsmalf::setScale(const WindowScale& scale)
 void Tsmalf::layOut()
 {
     const WindowScale& s = m_scale;
+    setFixedSize(s(QSize(110, 17)));
     setFont(systemFont(s(13)));
     m_bpanel->setGeometry(s(QRect(0, 0, 80, 17)));
     m_bpanel->setFont(msSansSerif(s(13)));

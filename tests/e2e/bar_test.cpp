@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 #include <utility>
 
 using namespace loftbar::e2e;
@@ -60,7 +59,7 @@ TEST_F(Bar, PanelsShowTheirColoursAndTheHintIsYellow)
 {
     const QRect bar = showBar("[Position]\nLeft=40\ntop=30\n");
     // After the first tick the status panel reads the time.
-    std::this_thread::sleep_for(1200ms);
+    ASSERT_TRUE(waitForNextReadOut(QRect(bar.topLeft() + QPoint(2, 2), QSize(76, 13))));
     const QImage shot = screenshot("bar", bar.adjusted(-10, -10, 10, 10));
     EXPECT_EQ(x().pixel(bar.topLeft() + QPoint(3, 3)), statusGreen);
     EXPECT_EQ(x().pixel(bar.topLeft() + QPoint(83, 3)), cdYellow);

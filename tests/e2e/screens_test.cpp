@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace loftbar::e2e;
@@ -110,7 +109,8 @@ TEST_P(Scale, BarAndRunDialogGrowByTheFactor)
         return;
 
     // After the first tick the status panel reads the time.
-    std::this_thread::sleep_for(1200ms);
+    ASSERT_TRUE(
+        waitForNextReadOut(QRect(bar.topLeft() + QPoint(2, 2) * c.scale, QSize(76, 13) * c.scale)));
     screenshot(std::string("bar-") + c.name, bar.adjusted(-10, -10, 10, 10));
     // The status panel ends at 80 scaled: its last column opens the run dialog.
     x().click(bar.topLeft() + QPoint(80 * c.scale - 1, 8 * c.scale));

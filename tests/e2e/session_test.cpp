@@ -181,8 +181,12 @@ TEST_F(Session, AnErrorIsShownInABoxAndTheBarRunsOn)
 
 TEST_F(Session, TheBarTicksAndTakesInputWhileTheSessionManagerAnswersLate)
 {
+    // The manager answers only once the test lets it: a handshake, not a
+    // sleep that a slow machine could outlast.
+    const auto release = artifactDir() / "release";
     const auto answered = artifactDir() / "answered";
-    startSessionManager("import time; time.sleep(4); open('" + answered.string() +
+    startSessionManager("import os, time\nwhile not os.path.exists('" + release.string() +
+                        "'):\n    time.sleep(0.05)\nopen('" + answered.string() +
                         "', 'w').close()");
     showBar();
     clickSessionPanel();
@@ -197,6 +201,7 @@ TEST_F(Session, TheBarTicksAndTakesInputWhileTheSessionManagerAnswersLate)
     x().click(QPoint(100 + 40, 200 + 8));
     EXPECT_TRUE(x().waitForWindow(runDialogQuery));
     EXPECT_FALSE(std::filesystem::exists(answered)) << "the dialog came only after the answer";
+    writeFile(release, "");
     EXPECT_TRUE(waitForFile(answered));
 }
 

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,13 @@ const WindowQuery calendarQuery{.title = std::string("Calendar")};
 const WindowQuery helpQuery{.title = std::string("Quilmark Loftbar help")};
 // A user entry makes the menu taller than any hint.
 const std::string settings = "[Usermenu]\ncommand1=true\ncaption1=&True\n";
+
+// LOFTBAR_SOAK_SECONDS sets how long the bar is driven.
+std::chrono::seconds soakTime()
+{
+    const char* text = std::getenv("LOFTBAR_SOAK_SECONDS");
+    return std::chrono::seconds(text ? std::atoi(text) : 15);
+}
 
 class Soak : public E2eTest
 {
@@ -105,8 +113,9 @@ protected:
         openAndClose("F1", helpQuery, [&](WindowId) { x().pressKey("Escape"); });
     }
 
-    // Qt draws large areas on a pool of threads, each with an eventfd, that
-    // end after 30 s idle: figures are taken with none of them alive.
+    // Qt draws large areas on a pool of threads that end after 30 s idle,
+    // each holding an eventfd. The long run waits them out; the short one
+    // takes its figures at once and leaves out one eventfd per pooled thread.
     ProcessFigures settledFigures()
     {
         const auto pooled = [&] {
@@ -116,22 +125,30 @@ protected:
                 count += readFile(task.path() / "comm").rfind("Thread (pooled)", 0) == 0;
             return count;
         };
-        EXPECT_TRUE(waitUntil([&] { return pooled() == 0; }, 90s, 200ms))
-            << pooled() << " pooled threads stayed";
-        return processFigures(m_pid);
+        if (soakTime() >= 60s) {
+            EXPECT_TRUE(waitUntil([&] { return pooled() == 0; }, 90s, 200ms))
+                << pooled() << " pooled threads stayed";
+            return processFigures(m_pid);
+        }
+        for (;;) {
+            const int threads = pooled();
+            ProcessFigures figures = processFigures(m_pid);
+            const auto targets = descriptorTargets(m_pid);
+            if (pooled() != threads)
+                continue; // a thread came or went while the figures were read
+            const auto eventfds = static_cast<std::size_t>(
+                std::count_if(targets.begin(), targets.end(), [](const std::string& target) {
+                    return target.ends_with("anon_inode:[eventfd]");
+                }));
+            figures.descriptors -= std::min(eventfds, static_cast<std::size_t>(threads));
+            return figures;
+        }
     }
 
     pid_t m_pid = 0;
     WindowId m_bar = 0;
     QPoint m_corner;
 };
-
-// LOFTBAR_SOAK_SECONDS sets how long the bar is driven.
-std::chrono::seconds soakTime()
-{
-    const char* text = std::getenv("LOFTBAR_SOAK_SECONDS");
-    return std::chrono::seconds(text ? std::atoi(text) : 15);
-}
 
 TEST_F(Soak, DrivenForAWhileTheBarKeepsItsMemoryAndDescriptors)
 {

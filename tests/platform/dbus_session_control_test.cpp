@@ -18,15 +18,19 @@
 #include <QTimer>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <sys/prctl.h>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace loftbar {
@@ -294,10 +298,11 @@ protected:
         return requestReported(what, ownPid).outcome.value();
     }
 
-    Reported requestReported(SessionRequest what, long ownPid = 0) const
+    Reported requestReported(SessionRequest what, long ownPid = 0,
+                             std::chrono::milliseconds closeWait = 2s) const
     {
         DBusSessionControl control(sessionBus.connection(), systemBus.connection(),
-                                   {10s, 2s, ownPid});
+                                   {10s, closeWait, ownPid});
         return waitFor(control, what);
     }
 
@@ -579,14 +584,50 @@ TEST_F(SessionControlTest, WithoutBusesNothingHappens)
     QDBusConnection::disconnectFromBus(QStringLiteral("nowhere"));
 }
 
+// A display number that no X server takes while it lives: its lock file is
+// held in this process's name, as a server holds its own.
+class ReservedDisplay
+{
+public:
+    ReservedDisplay()
+    {
+        for (m_number = 9999; m_number < 10100; ++m_number) {
+            m_lock = "/tmp/.X" + std::to_string(m_number) + "-lock";
+            const int fd = ::open(m_lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0444);
+            if (fd < 0)
+                continue;
+            const std::string pid = std::to_string(::getpid());
+            const std::string text = std::string(10 - pid.size(), ' ') + pid + "\n";
+            const bool written =
+                ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            ::close(fd);
+            if (written && !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(m_number)))
+                return;
+            std::filesystem::remove(m_lock);
+        }
+        throw std::runtime_error("no free display number to reserve");
+    }
+    ~ReservedDisplay() { std::filesystem::remove(m_lock); }
+    ReservedDisplay(const ReservedDisplay&) = delete;
+    ReservedDisplay& operator=(const ReservedDisplay&) = delete;
+
+    std::string name() const { return ":" + std::to_string(m_number); }
+
+private:
+    int m_number = 0;
+    std::string m_lock;
+};
+
 TEST_F(SessionControlTest, ADisplayThatCannotBeOpenedStopsEverything)
 {
-    display.set(":9999");
+    const ReservedDisplay unused;
+    display.set(unused.name());
 
     const SessionOutcome outcome = request(SessionRequest::Logout);
 
     EXPECT_EQ(outcome.result, SessionResult::Failed) << outcome.reason;
-    EXPECT_TRUE(contains(outcome.reason, "the X display \":9999\" cannot be opened"))
+    EXPECT_TRUE(
+        contains(outcome.reason, "the X display \"" + unused.name() + "\" cannot be opened"))
         << outcome.reason;
     EXPECT_EQ(sessionCalls(), "");
 }
@@ -614,6 +655,8 @@ struct WindowsCase
     std::vector<Window> windows;
     SessionResult result;
     const char* reason;
+    // Where no window will close, the wait need not be long to prove it.
+    std::chrono::milliseconds closeWait = std::chrono::seconds(2);
 };
 
 const WindowsCase windowsCases[] = {
@@ -634,7 +677,8 @@ const WindowsCase windowsCases[] = {
     {"TwoStay",
      {{"refuse", "Stubborn", Window::Other, true}, {"deaf", "Deaf", Window::Other, false}},
      SessionResult::Refused,
-     "2 windows did not close:"},
+     "2 windows did not close:",
+     std::chrono::milliseconds(200)},
     {"OwnWindowIsNotAsked",
      {{"close", "Editor", Window::Other, true}, {"refuse", "Bar", Window::Own, false}},
      SessionResult::Accepted,
@@ -733,7 +777,7 @@ TEST_P(WindowsTest, AsksEveryOtherWindowAndEndsTheSessionOnlyWhenAllWent)
         ASSERT_NO_FATAL_FAILURE(killWindowManager());
     }
 
-    const Reported reported = requestReported(SessionRequest::Logout, ownPid);
+    const Reported reported = requestReported(SessionRequest::Logout, ownPid, row.closeWait);
     const SessionOutcome& outcome = *reported.outcome;
 
     EXPECT_EQ(outcome.result, row.result) << outcome.reason;
@@ -745,6 +789,10 @@ TEST_P(WindowsTest, AsksEveryOtherWindowAndEndsTheSessionOnlyWhenAllWent)
         const Window& window = row.windows[i];
         if (window.asked && std::string_view(window.mode) == "close") {
             EXPECT_TRUE(windows[i]->ends()) << window.title << " did not close";
+        } else if (window.asked) {
+            // After a short wait the request may still be on its way.
+            EXPECT_EQ(windows[i]->readLine().toStdString(), "asked") << window.title;
+            continue;
         }
         const bool asked = windows[i]->stopAndReadRest().contains(QStringLiteral("asked"));
         EXPECT_EQ(asked, window.asked) << window.title;

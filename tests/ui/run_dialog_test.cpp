@@ -473,7 +473,8 @@ void RunDialogTest::heldEnterStartsOnceAndAnswersNoBox()
     // The box that reports each failure is held at first, then answered.
     QList<bool> boxOutlivedTheRepeat;
     const BoxAnswerer answer(QMessageBox::Ok, [&](QMessageBox* box) {
-        enter(QApplication::focusWidget(), true);
+        // The box may not be active yet: its own focused button takes the key.
+        enter(box->focusWidget() ? box->focusWidget() : box, true);
         boxOutlivedTheRepeat << box->isVisible();
     });
     enter(f.edit(), false);

@@ -61,7 +61,6 @@ void WindowsTest::windowsHaveTheirIdentity()
     if (className == QLatin1String("Tsmalf")) {
         window = std::make_unique<Tsmalf>(settings, with.system, with.clock, with.barActions(),
                                           &identity);
-        window->setFixedSize(110, 17);
     } else if (className == QLatin1String("Tbigf")) {
         window = std::make_unique<Tbigf>(with.launcher, with.session, &identity);
     } else if (className == QLatin1String("Tfform")) {

@@ -112,6 +112,20 @@ QImage E2eTest::screenshot(const std::string& name, const QRect& area)
     return image;
 }
 
+bool E2eTest::waitForNextReadOut(const QRect& area)
+{
+    QImage first;
+    const bool painted = waitUntil([&] {
+        first = x().grab(area);
+        for (int row = 0; row < first.height(); ++row)
+            for (int column = 0; column < first.width(); ++column)
+                if (first.pixel(column, row) != first.pixel(0, 0))
+                    return true;
+        return false;
+    });
+    return painted && waitUntil([&] { return x().grab(area) != first; });
+}
+
 } // namespace loftbar::e2e
 
 void PrintTo(const QPoint& point, std::ostream* out)

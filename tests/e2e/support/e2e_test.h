@@ -88,6 +88,9 @@ protected:
     ChildProcess& launch(const std::vector<std::string>& argv, const EnvChanges& env = {});
     // Saves artifactDir()/<name>.png.
     QImage screenshot(const std::string& name, const QRect& area = {});
+    // Waits until `area`, once painted in more than one colour, shows
+    // something else: a read-out's next text.
+    bool waitForNextReadOut(const QRect& area);
 
 private:
     ChildProcess& start(const std::vector<std::string>& argv, const EnvChanges& env);

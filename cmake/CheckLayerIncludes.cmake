@@ -1,7 +1,9 @@
 cmake_minimum_required(VERSION 3.25)
-# Fails when a core source includes anything but the C++ standard library or
-# another core header: the core stays free of Qt and of operating-system APIs.
-# Run as: cmake -DCORE_DIR=src/core -DSTAMP=file -P CheckCoreIncludes.cmake
+# Fails when a layer's source includes what the layer may not: core only the
+# C++ standard library and core headers, so it stays free of Qt and of
+# operating-system APIs; ui also Qt and ui headers, but never platform or a
+# system library, which reach it only through core's ports.
+# Run as: cmake -DLAYER=core|ui -DLAYER_DIR=src/core -DSTAMP=file -P CheckLayerIncludes.cmake
 set(standard_headers
   algorithm any array atomic barrier bit bitset cassert cctype cerrno cfloat charconv chrono
   cinttypes climits clocale cmath codecvt compare complex concepts condition_variable coroutine
@@ -14,17 +16,25 @@ set(standard_headers
   type_traits typeindex typeinfo unordered_map unordered_set utility valarray variant vector
   version)
 
-file(GLOB SOURCES "${CORE_DIR}/*.h" "${CORE_DIR}/*.cpp")
+if(LAYER STREQUAL "ui")
+  set(own_headers "^(core|ui)/")
+  set(qt_headers "^Q")
+else()
+  set(own_headers "^core/")
+  set(qt_headers "^$")
+endif()
+
+file(GLOB SOURCES "${LAYER_DIR}/*.h" "${LAYER_DIR}/*.cpp")
 set(failures "")
 foreach(source IN LISTS SOURCES)
   file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include")
   foreach(line IN LISTS lines)
     if(line MATCHES "<([^>]+)>")
-      if(NOT CMAKE_MATCH_1 IN_LIST standard_headers)
+      if(NOT CMAKE_MATCH_1 IN_LIST standard_headers AND NOT CMAKE_MATCH_1 MATCHES "${qt_headers}")
         string(APPEND failures "\n  ${source}: <${CMAKE_MATCH_1}>")
       endif()
     elseif(line MATCHES "\"([^\"]+)\"")
-      if(NOT CMAKE_MATCH_1 MATCHES "^core/")
+      if(NOT CMAKE_MATCH_1 MATCHES "${own_headers}")
         string(APPEND failures "\n  ${source}: \"${CMAKE_MATCH_1}\"")
       endif()
     endif()
@@ -32,6 +42,9 @@ foreach(source IN LISTS SOURCES)
 endforeach()
 
 if(failures)
+  if(LAYER STREQUAL "ui")
+    message(FATAL_ERROR "ui may include only the C++ standard library, Qt, core and ui headers:${failures}")
+  endif()
   message(FATAL_ERROR "core may include only the C++ standard library and core headers:${failures}")
 endif()
 file(TOUCH "${STAMP}")
