@@ -103,7 +103,11 @@ int main(int argc, char** argv)
     int qtArgc = 1;
 
     const auto settingsFile = SettingsFileName(currentSettingsLocation(), {}, warn);
-    TBarSettings settings = LoadSettings(settingsFile, warn);
+    std::vector<SettingsMistake> mistakes;
+    TBarSettings settings = LoadSettings(settingsFile, warn, &mistakes);
+    // Never a box: the bar starts as ever, and says once what it could not take.
+    for (const auto& mistake : mistakes)
+        warn(describeMistake(settingsFile, mistake));
 
     LoftbarApplication app(qtArgc, argv);
 

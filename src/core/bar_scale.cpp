@@ -5,12 +5,6 @@
 
 namespace loftbar {
 
-namespace {
-
-constexpr int LargestScale = 4;
-
-} // namespace
-
 int barScale(std::int32_t setting, double fontDpi)
 {
     if (setting >= 1 && setting <= LargestScale)

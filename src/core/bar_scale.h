@@ -4,6 +4,9 @@
 
 namespace loftbar {
 
+// The largest `[Position] Scale`.
+inline constexpr int LargestScale = 4;
+
 // The factor the bar and the run dialog are drawn at, from `[Position] Scale`:
 // 1 to 4 as given; 0 takes the desktop's font resolution over 96, rounded,
 // from 1 to 4; anything else gives 1.

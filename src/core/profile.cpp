@@ -139,8 +139,11 @@ public:
     {
         for (const auto& w : wanted) {
             m_reader.m_values.emplace(lookupKey(w.section, w.key), std::nullopt);
+            m_knownSections.insert(lookupKey(w.section, {}));
             m_longestName = std::max({m_longestName, w.section.size(), w.key.size()});
         }
+        // Names are kept this far for matching, and for telling of a mistake.
+        m_nameLimit = std::max(m_longestName, std::size_t{48});
     }
 
     // Raw bytes of the file, as they come.
@@ -173,6 +176,12 @@ public:
             m_reader.m_utf8 = true;
         }
         endLine();
+        if (!m_reader.m_utf8) {
+            for (auto& notice : m_reader.m_notices) {
+                notice.section = windows1252ToUtf8(notice.section);
+                notice.name = windows1252ToUtf8(notice.name);
+            }
+        }
     }
 
 private:
@@ -282,12 +291,14 @@ private:
             if (c == ';' || c == '=') {
                 m_state = State::Skip;
             } else if (c == '[') {
-                m_name.start(m_longestName);
+                m_name.start(m_nameLimit);
                 m_state = State::Section;
             } else if (!m_sectionWanted) {
+                if (!m_anySection)
+                    notice({ProfileNotice::Kind::OutsideSection, m_line, {}, {}});
                 m_state = State::Skip;
             } else {
-                m_name.start(m_longestName);
+                m_name.start(m_nameLimit);
                 m_name.add(c);
                 m_state = State::Key;
             }
@@ -298,8 +309,12 @@ private:
                 return;
             }
             // Names longer than any wanted one cannot match.
-            m_sectionWanted = !m_name.longer();
             m_section = m_name.text();
+            m_sectionWanted =
+                !m_name.longer() && m_knownSections.contains(lookupKey(m_section, {}));
+            m_anySection = true;
+            if (!m_sectionWanted)
+                notice({ProfileNotice::Kind::UnknownSection, m_line, m_section, {}});
             m_state = State::Skip;
             return;
         case State::Key:
@@ -308,10 +323,18 @@ private:
                 return;
             }
             m_state = State::Skip;
-            if (!m_name.text().empty() && !m_name.longer()) {
-                const auto found = m_reader.m_values.find(lookupKey(m_section, m_name.text()));
-                if (found != m_reader.m_values.end() && !found->second) {
+            if (!m_name.text().empty()) {
+                std::string lookup = lookupKey(m_section, m_name.text());
+                const auto found =
+                    m_name.longer() ? m_reader.m_values.end() : m_reader.m_values.find(lookup);
+                if (found == m_reader.m_values.end()) {
+                    notice({ProfileNotice::Kind::UnknownKey, m_line, m_section, m_name.text()});
+                } else if (found->second) {
+                    notice({ProfileNotice::Kind::RepeatedKey, m_line, m_section, m_name.text(),
+                            m_reader.m_lines[lookup]});
+                } else {
                     m_target = &found->second;
+                    m_targetKey = std::move(lookup);
                     m_value.start(valueLimit);
                     m_valueEnded = false;
                     m_state = State::Value;
@@ -331,9 +354,24 @@ private:
 
     void endLine()
     {
-        if (m_state == State::Value)
+        if (m_state == State::Value) {
             *m_target = std::move(m_value).unquoted();
+            m_reader.m_lines[m_targetKey] = m_line;
+        } else if (m_state == State::Key) {
+            notice({ProfileNotice::Kind::NotAKeyLine, m_line, m_section, m_name.text()});
+        } else if (m_state == State::Section) {
+            notice({ProfileNotice::Kind::NotAKeyLine, m_line, m_section, "[" + m_name.text()});
+        }
         m_state = State::LineStart;
+        ++m_line;
+    }
+
+    void notice(ProfileNotice&& seen)
+    {
+        if (m_reader.m_notices.size() < MaxNotices)
+            m_reader.m_notices.push_back(std::move(seen));
+        else
+            m_reader.m_moreNotices = true;
     }
 
     // Enough for 255 characters of four bytes each, and an opening quote.
@@ -341,6 +379,8 @@ private:
 
     ProfileReader& m_reader;
     std::size_t m_longestName = 0;
+    std::size_t m_nameLimit = 0;
+    std::unordered_set<std::string> m_knownSections;
 
     Encoding m_encoding = Encoding::Unknown;
     std::string m_head;
@@ -351,8 +391,11 @@ private:
     std::string m_decoded;
 
     State m_state = State::LineStart;
+    std::size_t m_line = 1;
     std::string m_section;
     bool m_sectionWanted = false;
+    bool m_anySection = false;
+    std::string m_targetKey;
     TrimmedText m_name;
     TrimmedText m_value;
     bool m_valueEnded = false;
@@ -413,6 +456,12 @@ std::int32_t ProfileReader::readInteger(std::string_view section, std::string_vi
                                         std::int32_t fallback) const
 {
     return parseProfileInteger(readText(section, key, {})).value_or(fallback);
+}
+
+std::size_t ProfileReader::lineOf(std::string_view section, std::string_view key) const
+{
+    const auto found = m_lines.find(lookupKey(section, key));
+    return found == m_lines.end() ? 0 : found->second;
 }
 
 bool ProfileReader::readBool(std::string_view section, std::string_view key, bool fallback) const

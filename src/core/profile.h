@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace loftbar {
 
@@ -14,6 +16,24 @@ struct ProfileKey
 {
     std::string_view section;
     std::string_view key;
+};
+
+// A line the reader passed over without taking a value from it.
+struct ProfileNotice
+{
+    enum class Kind
+    {
+        UnknownSection, // `section` is no section asked for; its keys are skipped
+        UnknownKey,     // `name` is no key of `section`
+        RepeatedKey,    // `name` stood before, on `firstLine`, and that one counts
+        NotAKeyLine,    // `name` holds the line: neither [section] nor key=value
+        OutsideSection  // a line before the first section
+    };
+    Kind kind;
+    std::size_t line = 0; // counted from 1
+    std::string section;  // as written, at most a few dozen characters
+    std::string name;
+    std::size_t firstLine = 0;
 };
 
 // Reads a Windows profile (INI) text once, as a stream, and keeps only the
@@ -43,6 +63,14 @@ public:
                              std::int32_t fallback) const;
     bool readBool(std::string_view section, std::string_view key, bool fallback) const;
 
+    // The line a wanted key's value was taken from; 0 when the text lacks it.
+    std::size_t lineOf(std::string_view section, std::string_view key) const;
+    // The first MaxNotices lines passed over, in order; moreNotices() tells
+    // whether there were others.
+    static constexpr std::size_t MaxNotices = 50;
+    const std::vector<ProfileNotice>& notices() const { return m_notices; }
+    bool moreNotices() const { return m_moreNotices; }
+
 private:
     class Parser;
 
@@ -50,6 +78,9 @@ private:
     // Values as they stood in the file (at most what 255 characters take),
     // by section and key; nullopt for a wanted key the file lacks.
     std::unordered_map<std::string, std::optional<std::string>> m_values;
+    std::unordered_map<std::string, std::size_t> m_lines;
+    std::vector<ProfileNotice> m_notices;
+    bool m_moreNotices = false;
 };
 
 // The integer rule of profile values: optional leading blanks, an optional

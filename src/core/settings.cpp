@@ -1,8 +1,12 @@
 #include "core/settings.h"
 
+#include "core/bar_scale.h"
 #include "core/profile.h"
 #include "core/text.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <string_view>
@@ -12,7 +16,11 @@ namespace loftbar {
 
 namespace {
 
-// One row of the settings table; `field` picks the record member it fills.
+struct SettingRow;
+using Mistakes = std::vector<SettingsMistake>;
+
+// One row of the settings table; `assign` fills the record member it names
+// and tells of a value it could not take as written.
 struct SettingRow
 {
     std::string_view section;
@@ -20,30 +28,95 @@ struct SettingRow
     std::int32_t defaultNumber = 0;
     std::string_view defaultText;
     std::size_t limit = MaxTextLength;
-    std::function<void(TBarSettings&, const ProfileReader&, const SettingRow&)> assign;
+    std::function<void(TBarSettings&, const ProfileReader&, const SettingRow&, Mistakes&)> assign;
+
+    std::string where() const { return "[" + std::string(section) + "] " + key; }
 };
+
+std::string inQuotes(std::string_view text)
+{
+    return "\"" + std::string(text) + "\"";
+}
+
+// A number the reader could not take: what stood there and what was taken.
+void checkNumber(const ProfileReader& p, const SettingRow& row, std::string_view taken,
+                 Mistakes& mistakes)
+{
+    const std::size_t line = p.lineOf(row.section, row.key);
+    if (line == 0)
+        return;
+    const std::string text = p.readText(row.section, row.key, {});
+    if (!parseProfileInteger(text))
+        mistakes.push_back(
+            {line, row.where(), inQuotes(text) + " is not a number; took " + std::string(taken)});
+}
 
 template <typename Member> auto flagField(Member member)
 {
-    return [member](TBarSettings& s, const ProfileReader& p, const SettingRow& row) {
+    return [member](TBarSettings& s, const ProfileReader& p, const SettingRow& row, Mistakes& m) {
         s.*member = p.readBool(row.section, row.key, row.defaultNumber != 0);
+        checkNumber(p, row, row.defaultNumber != 0 ? "1 (on)" : "0 (off)", m);
     };
 }
 
-template <typename Member> auto numberField(Member member)
+// `lowest` to `highest` are the values the key means something for; others
+// give the default, as an unreadable one does.
+template <typename Member>
+auto numberField(Member member, std::int32_t lowest = INT32_MIN, std::int32_t highest = INT32_MAX)
 {
-    return [member](TBarSettings& s, const ProfileReader& p, const SettingRow& row) {
+    return [=](TBarSettings& s, const ProfileReader& p, const SettingRow& row, Mistakes& m) {
         s.*member = p.readInteger(row.section, row.key, row.defaultNumber);
+        checkNumber(p, row, std::to_string(row.defaultNumber), m);
+        if (s.*member < lowest || s.*member > highest) {
+            m.push_back({p.lineOf(row.section, row.key), row.where(),
+                         std::to_string(s.*member) + " is not one of " + std::to_string(lowest) +
+                             " to " + std::to_string(highest) + "; took " +
+                             std::to_string(row.defaultNumber)});
+            s.*member = row.defaultNumber;
+        }
     };
 }
 
 auto textField(std::function<std::string&(TBarSettings&)> field)
 {
-    return [field](TBarSettings& s, const ProfileReader& p, const SettingRow& row) {
+    return [field](TBarSettings& s, const ProfileReader& p, const SettingRow& row, Mistakes& m) {
         std::string& target = field(s);
         target = p.readText(row.section, row.key, row.defaultText);
+        const std::size_t line = p.lineOf(row.section, row.key);
+        // Comments stand on lines of their own; after a value they are part of it.
+        if (line != 0 && target.find(" ;") != std::string::npos)
+            m.push_back({line, row.where(),
+                         "a ';' starts a comment only at the start of a line; took the whole " +
+                             inQuotes(target)});
+        const std::size_t before = target.size();
         cutToCharacters(target, row.limit);
+        if (line != 0 && target.size() < before)
+            m.push_back({line, row.where(),
+                         "longer than " + std::to_string(row.limit) + " characters; took " +
+                             inQuotes(target)});
     };
+}
+
+// What the reader passed over, in the user's words.
+SettingsMistake fromNotice(const ProfileNotice& n)
+{
+    using Kind = ProfileNotice::Kind;
+    const std::string section = "[" + n.section + "]";
+    switch (n.kind) {
+    case Kind::UnknownSection:
+        return {n.line, section, "no such section; the lines under it were skipped"};
+    case Kind::UnknownKey:
+        return {n.line, section + " " + n.name, "no such key; skipped"};
+    case Kind::RepeatedKey:
+        return {n.line, section + " " + n.name,
+                "given again; took the one on line " + std::to_string(n.firstLine)};
+    case Kind::NotAKeyLine:
+        return {n.line, section,
+                inQuotes(n.name) + " is neither a [section] line nor key=value; skipped"};
+    case Kind::OutsideSection:
+        break;
+    }
+    return {n.line, "", "stands before the first [section]; skipped"};
 }
 
 const std::vector<SettingRow>& settingsTable()
@@ -54,7 +127,8 @@ const std::vector<SettingRow>& settingsTable()
         rows.push_back({"Position", "Left", 50, {}, 0, numberField(&TBarSettings::Left)});
         rows.push_back({"Position", "top", 1, {}, 0, numberField(&TBarSettings::Top)});
         rows.push_back({"Position", "Moveable", 0, {}, 0, flagField(&TBarSettings::Moveable)});
-        rows.push_back({"Position", "Scale", 1, {}, 0, numberField(&TBarSettings::scale)});
+        rows.push_back(
+            {"Position", "Scale", 1, {}, 0, numberField(&TBarSettings::scale, 0, LargestScale)});
         rows.push_back({"Fonts", "sample", 0, "AaBbEe10CcNn", MaxTextLength,
                         textField([](TBarSettings& s) -> std::string& { return s.FontsSample; })});
         for (std::size_t i = 0; i < 10; ++i) {
@@ -160,13 +234,36 @@ std::filesystem::path SettingsFileName(const SettingsLocation& location,
     return file;
 }
 
-void LoadSettings(TBarSettings& settings, const ProfileReader& profile)
+void LoadSettings(TBarSettings& settings, const ProfileReader& profile,
+                  std::vector<SettingsMistake>* mistakes)
 {
+    Mistakes found;
     for (const auto& row : settingsTable())
-        row.assign(settings, profile, row);
+        row.assign(settings, profile, row, found);
+    if (!mistakes)
+        return;
+    for (const auto& notice : profile.notices())
+        found.push_back(fromNotice(notice));
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.line < b.line; });
+    if (profile.moreNotices())
+        found.push_back({0, "", "more lines were skipped than are told here"});
+    *mistakes = std::move(found);
 }
 
-TBarSettings LoadSettings(const std::filesystem::path& path, const SettingsNote& note)
+std::string describeMistake(const std::filesystem::path& file, const SettingsMistake& mistake)
+{
+    std::string text = file.string();
+    if (mistake.line != 0)
+        text += ":" + std::to_string(mistake.line);
+    text += ": ";
+    if (!mistake.where.empty())
+        text += mistake.where + ": ";
+    return text + mistake.what;
+}
+
+TBarSettings LoadSettings(const std::filesystem::path& path, const SettingsNote& note,
+                          std::vector<SettingsMistake>* mistakes)
 {
     TBarSettings settings;
     std::error_code error;
@@ -189,16 +286,16 @@ TBarSettings LoadSettings(const std::filesystem::path& path, const SettingsNote&
                  std::to_string(SettingsReadLimit / 1024) + " KiB were read, the rest is ignored");
     }
     const auto keys = wantedKeys();
-    LoadSettings(settings, ProfileReader(std::string_view(text), keys));
+    LoadSettings(settings, ProfileReader(std::string_view(text), keys), mistakes);
     return settings;
 }
 
-TBarSettings LoadSettings(std::istream& in)
+TBarSettings LoadSettings(std::istream& in, std::vector<SettingsMistake>* mistakes)
 {
     TBarSettings settings;
     const auto keys = wantedKeys();
     const ProfileReader profile(in, keys);
-    LoadSettings(settings, profile);
+    LoadSettings(settings, profile, mistakes);
     return settings;
 }
 

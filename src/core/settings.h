@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace loftbar {
 
@@ -76,9 +77,20 @@ std::filesystem::path SettingsFileName(const SettingsLocation& location,
                                        const SettingsFileCheck& untrusted = {},
                                        const SettingsNote& note = {});
 
+// A line of the settings the bar could not take as written: a value that is
+// no number or out of range, a key or section it does not know, a line it
+// skipped. The bar starts all the same, with the default.
+struct SettingsMistake
+{
+    std::size_t line = 0; // from 1; 0 for the file as a whole
+    std::string where;    // "[Position] top", "[Postion]"
+    std::string what;     // what stood there and what was taken instead
+};
+
 // Fills the record from a profile; what is missing or unreadable keeps its
-// default.
-void LoadSettings(TBarSettings& settings, const ProfileReader& profile);
+// default. `mistakes`, when given, gets what could not be taken, by line.
+void LoadSettings(TBarSettings& settings, const ProfileReader& profile,
+                  std::vector<SettingsMistake>* mistakes = nullptr);
 
 // No settings file is larger: only this much of a file is read.
 inline constexpr std::size_t SettingsReadLimit = 1024 * 1024;
@@ -86,9 +98,14 @@ inline constexpr std::size_t SettingsReadLimit = 1024 * 1024;
 // Reads the file at `path`; an empty path or a file that is not a regular
 // one or cannot be read gives the defaults. Of a file larger than
 // SettingsReadLimit the whole lines within the limit are read, and `note`
-// says that the rest was ignored.
-TBarSettings LoadSettings(const std::filesystem::path& path, const SettingsNote& note = {});
+// says that the rest was ignored. `mistakes`, when given, gets what could
+// not be taken, by line.
+TBarSettings LoadSettings(const std::filesystem::path& path, const SettingsNote& note = {},
+                          std::vector<SettingsMistake>* mistakes = nullptr);
 // Reads a settings text to its end, a bounded buffer at a time.
-TBarSettings LoadSettings(std::istream& in);
+TBarSettings LoadSettings(std::istream& in, std::vector<SettingsMistake>* mistakes = nullptr);
+
+// One line for standard error: "FILE:LINE: [Position] top: ...".
+std::string describeMistake(const std::filesystem::path& file, const SettingsMistake& mistake);
 
 } // namespace loftbar

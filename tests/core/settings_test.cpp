@@ -1,3 +1,4 @@
+#include "core/profile.h"
 #include "core/settings.h"
 #include "support/case_name.h"
 #include "support/temp_folder.h"
@@ -8,6 +9,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -313,7 +315,10 @@ namespace {
 // The example file documents every key; it must read as it says.
 TEST(Settings, ExampleFileReadsAsDocumented)
 {
-    const auto s = LoadSettings(LOFTBAR_EXAMPLE_SETTINGS);
+    std::vector<SettingsMistake> mistakes;
+    const auto s = LoadSettings(LOFTBAR_EXAMPLE_SETTINGS, {}, &mistakes);
+    for (const auto& m : mistakes)
+        ADD_FAILURE() << describeMistake(LOFTBAR_EXAMPLE_SETTINGS, m);
     EXPECT_EQ(s.Left, 50);
     EXPECT_EQ(s.Top, 1);
     EXPECT_FALSE(s.Moveable);
@@ -327,6 +332,95 @@ TEST(Settings, ExampleFileReadsAsDocumented)
     EXPECT_TRUE(s.runApplications);
     for (const auto& entry : s.RunFirst)
         EXPECT_EQ(entry, "");
+}
+
+} // namespace
+} // namespace loftbar
+
+namespace loftbar {
+namespace {
+
+struct MistakeCase
+{
+    std::string name;
+    std::string content;
+    std::vector<std::string> told; // describeMistake lines for "f.ini"
+};
+
+class SettingsMistakes : public ::testing::TestWithParam<MistakeCase>
+{
+};
+
+TEST_P(SettingsMistakes, AreToldOneLineEachWithWhatWasTaken)
+{
+    std::istringstream in(GetParam().content);
+    std::vector<SettingsMistake> mistakes;
+    const TBarSettings s = LoadSettings(in, &mistakes);
+    std::vector<std::string> told;
+    for (const auto& m : mistakes)
+        told.push_back(describeMistake("f.ini", m));
+    EXPECT_EQ(told, GetParam().told);
+    // The profile rules stay: a bad value reads as the default.
+    EXPECT_EQ(s.Top, 1);
+    EXPECT_EQ(s.scale, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SettingsMistakes,
+    ::testing::Values(
+        MistakeCase{"CleanFileTellsNothing",
+                    "; comment\n[Position]\nLeft=0x1F\n\n[Usermenu]\ncommand3=xterm\n",
+                    {}},
+        MistakeCase{"UnitAfterANumber",
+                    "[Position]\ntop=10px\n",
+                    {"f.ini:2: [Position] top: \"10px\" is not a number; took 1"}},
+        MistakeCase{"WordsForNumbersAndSwitches",
+                    "[Position]\r\nLeft=abc\r\nMoveable=yes\r\n",
+                    {"f.ini:2: [Position] Left: \"abc\" is not a number; took 50",
+                     "f.ini:3: [Position] Moveable: \"yes\" is not a number; took 0 (off)"}},
+        MistakeCase{"ScaleOutOfRange",
+                    "[position]\nscale=9\n",
+                    {"f.ini:2: [Position] Scale: 9 is not one of 0 to 4; took 1"}},
+        MistakeCase{"CommentAfterAValue",
+                    "[Position]\nScale=2 ; twice\n",
+                    {"f.ini:2: [Position] Scale: \"2 ; twice\" is not a number; took 1"}},
+        MistakeCase{"CommentAfterAText",
+                    "[RunFirst]\nRun0=xterm ; at start\n",
+                    {"f.ini:2: [RunFirst] Run0: a ';' starts a comment only at the start of a "
+                     "line; took the whole \"xterm ; at start\""}},
+        MistakeCase{"MisspeltSectionIsToldOnceAndItsKeysSkipped",
+                    "[Postion]\ntop=10px\nLeft=3\n",
+                    {"f.ini:1: [Postion]: no such section; the lines under it were skipped"}},
+        MistakeCase{"UnknownKeyAndLineWithoutEquals",
+                    "[Usermenu]\ncommand 3=\nxterm\n[Fonts\n",
+                    {"f.ini:2: [Usermenu] command 3: no such key; skipped",
+                     "f.ini:3: [Usermenu]: \"xterm\" is neither a [section] line nor key=value; "
+                     "skipped",
+                     "f.ini:4: [Usermenu]: \"[Fonts\" is neither a [section] line nor "
+                     "key=value; skipped"}},
+        MistakeCase{"RepeatedKeyKeepsTheFirst",
+                    "[Position]\ntop=1\n[Position]\nTOP=2\n",
+                    {"f.ini:4: [Position] TOP: given again; took the one on line 2"}},
+        MistakeCase{"KeyBeforeAnySection",
+                    "Left=3\n[Position]\n",
+                    {"f.ini:1: stands before the first [section]; skipped"}},
+        MistakeCase{"LongCaptionIsCut",
+                    "[Usermenu]\ncaption1=" + std::string(40, 'c') + "\n",
+                    {"f.ini:2: [Usermenu] caption1: longer than 32 characters; took \"" +
+                     std::string(32, 'c') + "\""}}),
+    testing_support::CaseName());
+
+TEST(SettingsMistakes, AFileOfNoiseTellsABoundedNumber)
+{
+    std::string noise;
+    for (int i = 0; i < 10'000; ++i)
+        noise += "[Position]\nnot a key line\n";
+    std::istringstream in(noise);
+    std::vector<SettingsMistake> mistakes;
+    LoadSettings(in, &mistakes);
+    ASSERT_EQ(mistakes.size(), ProfileReader::MaxNotices + 1);
+    EXPECT_EQ(describeMistake("f.ini", mistakes.back()),
+              "f.ini: more lines were skipped than are told here");
 }
 
 } // namespace

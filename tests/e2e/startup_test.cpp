@@ -48,12 +48,19 @@ TEST_F(Startup, BarStandsAtItsPlaceOnTopWithItsIdentity)
     EXPECT_EQ(repeat.rate(), 30);
 }
 
-TEST_F(Startup, UnreadablePositionGivesTheDefault)
+TEST_F(Startup, UnreadablePositionGivesTheDefaultAndSaysSoOnStandardError)
 {
-    launchLoftbar({.settings = "[Position]\nLeft=12px\n"});
+    auto& loftbar = launchLoftbar({.settings = "[Position]\nLeft=12px\n[Postion]\ntop=3\n"});
     const auto info = x().windowInfo(waitForBar());
     ASSERT_TRUE(info);
     EXPECT_EQ(info->geometry.topLeft(), QPoint(50, 1));
+    // No box: the bar's window alone shows, and one line tells each mistake.
+    EXPECT_EQ(x().windows({.pid = loftbar.pid()}).size(), 1u);
+    const std::string ini = (programDir() / "loftbar.ini").string();
+    EXPECT_EQ(readFile(loftbar.stderrPath()),
+              "loftbar: " + ini + ":2: [Position] Left: \"12px\" is not a number; took 50\n" +
+                  "loftbar: " + ini +
+                  ":3: [Postion]: no such section; the lines under it were skipped\n");
 }
 
 TEST_F(Startup, SecondInstanceGivesWayWithExitCodeTwo)
