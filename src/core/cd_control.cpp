@@ -10,7 +10,64 @@ const char* const NotOpenError = "The device is not open";
 // The multiplication sign, in UTF-8.
 const char* const NoDeviceCaption = "\xC3\x97";
 
+bool isAudio(const CdTrack& track)
+{
+    return track.kind == CdTrackKind::Audio;
+}
+
+CdFrame startOf(const CdDisc& disc, int track)
+{
+    return disc.tracks[static_cast<std::size_t>(track - 1)].start;
+}
+
+// The first audio track, or 0 when the disc has none.
+int firstAudioTrack(const CdDisc& disc)
+{
+    const auto found = std::find_if(disc.tracks.begin(), disc.tracks.end(), isAudio);
+    return found == disc.tracks.end() ? 0 : static_cast<int>(found - disc.tracks.begin()) + 1;
+}
+
+// The next audio track after `track`, or 0.
+int nextAudioTrack(const CdDisc& disc, int track)
+{
+    for (int t = track + 1; t <= static_cast<int>(disc.tracks.size()); ++t) {
+        if (isAudio(disc.tracks[static_cast<std::size_t>(t - 1)]))
+            return t;
+    }
+    return 0;
+}
+
+// The audio track before `track`, or 0.
+int previousAudioTrack(const CdDisc& disc, int track)
+{
+    for (int t = track - 1; t >= 1; --t) {
+        if (isAudio(disc.tracks[static_cast<std::size_t>(t - 1)]))
+            return t;
+    }
+    return 0;
+}
+
+// The audio track `at` lies in, or the last one before it: data tracks are
+// no place for play to stand. Before the first audio track, that one.
+int audioTrackAt(const CdDisc& disc, CdFrame at)
+{
+    int track = firstAudioTrack(disc);
+    for (int next = nextAudioTrack(disc, track); next != 0 && startOf(disc, next) <= at;
+         next = nextAudioTrack(disc, next))
+        track = next;
+    return track;
+}
+
 } // namespace
+
+TmsfPosition tmsfOn(const CdDisc& disc, CdFrame at)
+{
+    const int track = audioTrackAt(disc, at);
+    const CdFrame start = track > 0 ? startOf(disc, track) : 0;
+    const CdFrame into = at > start ? at - start : 0;
+    const CdFrame seconds = into / CdFramesPerSecond;
+    return makeTmsf(track, seconds / 60, seconds % 60, into % CdFramesPerSecond);
+}
 
 std::string cdDevicePath(const std::string& device, const std::filesystem::path& settingsFile)
 {
@@ -56,15 +113,7 @@ CdResult CdMediaPlayer::requireOpen() const
 
 TmsfPosition CdMediaPlayer::Position()
 {
-    const CdFrame at = m_device.position();
-    const int tracks = m_device.trackCount();
-    int track = 1;
-    while (track < tracks && m_device.trackStart(track + 1) <= at)
-        ++track;
-    const CdFrame start = tracks > 0 ? m_device.trackStart(track) : 0;
-    const CdFrame into = at > start ? at - start : 0;
-    const CdFrame seconds = into / CdFramesPerSecond;
-    return makeTmsf(tracks > 0 ? track : 0, seconds / 60, seconds % 60, into % CdFramesPerSecond);
+    return tmsfOn(m_device.disc(), m_device.position());
 }
 
 TmsfPosition CdMediaPlayer::TrackPosition(int track)
@@ -77,8 +126,11 @@ CdResult CdMediaPlayer::Play()
     if (CdResult r = requireOpen(); !r.ok())
         return r;
     // At the end of the disc, play starts again from its beginning.
-    if (m_device.position() == m_device.length())
-        m_device.seek(m_device.trackCount() > 0 ? m_device.trackStart(1) : 0);
+    const CdDisc disc = m_device.disc();
+    if (m_device.position() == disc.end) {
+        const int first = firstAudioTrack(disc);
+        m_device.seek(first > 0 ? startOf(disc, first) : 0);
+    }
     return m_device.play(std::nullopt);
 }
 
@@ -118,30 +170,31 @@ CdResult CdMediaPlayer::Next()
 {
     if (CdResult r = requireOpen(); !r.ok())
         return r;
-    const int tracks = m_device.trackCount();
-    if (tracks == 0)
+    const CdDisc disc = m_device.disc();
+    const int track = tmsfTrack(tmsfOn(disc, m_device.position()));
+    if (track == 0)
         return {};
-    const int track = tmsfTrack(Position());
-    // On the last track, back to its start.
-    const int target = track >= tracks ? tracks : track + 1;
-    return playOrSeek(m_device.trackStart(target));
+    // On the last audio track, back to its start.
+    const int next = nextAudioTrack(disc, track);
+    return playOrSeek(startOf(disc, next != 0 ? next : track));
 }
 
 CdResult CdMediaPlayer::Previous()
 {
     if (CdResult r = requireOpen(); !r.ok())
         return r;
-    if (m_device.trackCount() == 0)
-        return {};
-    const TmsfPosition at = Position();
+    const CdDisc disc = m_device.disc();
+    const TmsfPosition at = tmsfOn(disc, m_device.position());
     const int track = tmsfTrack(at);
+    if (track == 0)
+        return {};
     const TmsfPosition start = TrackPosition(track);
     // Within the first second of a track, one track further back; frames
     // are not compared.
     const bool firstSecond =
         tmsfMinutes(at) == tmsfMinutes(start) && tmsfSeconds(at) == tmsfSeconds(start);
-    const int target = track != 1 && firstSecond ? track - 1 : track;
-    return playOrSeek(m_device.trackStart(target));
+    const int previous = firstSecond ? previousAudioTrack(disc, track) : 0;
+    return playOrSeek(startOf(disc, previous != 0 ? previous : track));
 }
 
 CdResult CdMediaPlayer::Eject()
@@ -155,8 +208,16 @@ CdResult CdMediaPlayer::Eject()
 
 void CdControl::setCaption(const std::string& caption)
 {
-    if (m_view.cdCaption() != caption)
-        m_view.setCdCaption(caption);
+    if (m_caption == caption)
+        return;
+    m_caption = caption;
+    m_view.setCdCaption(caption);
+}
+
+void CdControl::setHint(const std::string& hint)
+{
+    m_hint = hint;
+    m_view.setCdHint(hint);
 }
 
 bool CdControl::guard(const CdResult& result)
@@ -171,7 +232,9 @@ bool CdControl::openOnce()
 {
     if (m_CdOpened)
         return true;
-    if (!guard(m_cdplay.Open()))
+    const CdResult opened = m_cdplay.Open();
+    m_deviceOpens = opened.ok();
+    if (!guard(opened))
         return false;
     m_CdOpened = true;
     return true;
@@ -217,12 +280,13 @@ void CdControl::probeSteps()
         failed = true;
         m_cdplay.Close();
     }
+    m_deviceOpens = !failed;
     if (failed) {
         setCaption(NoDeviceCaption);
-        m_view.setCdHint("insert audio CD");
+        setHint("insert audio CD");
     }
-    if (m_view.cdCaption() == "=")
-        m_view.setCdHint("pause CD [p]");
+    if (m_caption == "=")
+        setHint("pause CD [p]");
 }
 
 void CdControl::CdPauseToggle()
@@ -236,20 +300,34 @@ void CdControl::pauseToggleSteps()
         return;
     switch (m_cdplay.Mode()) {
     case CdMode::Stopped:
-        if (!guard(m_cdplay.Play()))
+        if (!playSteps())
             return;
         setCaption("=");
-        m_view.setCdHint("pause CD");
+        setHint("pause CD");
         break;
     case CdMode::Playing:
         if (!guard(m_cdplay.Pause()))
             return;
+        m_paused = true;
         setCaption(">");
-        m_view.setCdHint("play CD");
+        setHint("play CD");
         break;
     default:
         break;
     }
+}
+
+bool CdControl::playSteps()
+{
+    // Only a play on from our own pause goes on where the listener was.
+    const CdMode before = m_cdplay.Mode();
+    const bool resumes = before == CdMode::Playing || (before == CdMode::Stopped && m_paused);
+    if (!guard(m_cdplay.Play()))
+        return false;
+    m_paused = false;
+    if (!resumes)
+        ++m_jumps;
+    return true;
 }
 
 void CdControl::CdCommand(std::uint8_t code)
@@ -261,31 +339,34 @@ void CdControl::commandSteps(std::uint8_t code)
 {
     if (!openOnce())
         return;
-    switch (code) {
-    case 1:
-        if (!guard(m_cdplay.Play()))
+    switch (static_cast<CdCommandCode>(code)) {
+    case CdCommandCode::Play:
+        if (!playSteps())
             return;
         setCaption("=");
-        m_view.setCdHint("pause CD [p]");
+        setHint("pause CD [p]");
         break;
-    case 2:
+    case CdCommandCode::Stop:
         if (!guard(m_cdplay.Stop()))
             return;
+        m_paused = false;
         setCaption(">");
-        m_view.setCdHint("play CD [p]");
+        setHint("play CD [p]");
         m_CdOpened = false;
         m_cdplay.Close();
         break;
-    case 3:
-        guard(m_cdplay.Next());
+    case CdCommandCode::NextTrack:
+        if (guard(m_cdplay.Next()))
+            ++m_jumps;
         break;
-    case 4:
-        if (guard(m_cdplay.Previous()))
-            guard(m_cdplay.Previous());
+    case CdCommandCode::PreviousTrack:
+        if (guard(m_cdplay.Previous()) && guard(m_cdplay.Previous()))
+            ++m_jumps;
         break;
-    case 7:
+    case CdCommandCode::Eject:
         if (!guard(m_cdplay.Eject()))
             return;
+        m_paused = false;
         setCaption(":");
         m_CdOpened = false;
         m_cdplay.Close();
@@ -298,78 +379,106 @@ void CdControl::commandSteps(std::uint8_t code)
 void CdControl::Eject1Click()
 {
     act([this] {
-        commandSteps(7);
-        m_view.setCdHint("insert audio CD ");
+        commandSteps(static_cast<std::uint8_t>(CdCommandCode::Eject));
+        setHint("insert audio CD ");
     });
 }
 
 CdNowPlaying CdControl::nowPlaying()
 {
     CdNowPlaying now;
+    now.available = m_deviceOpens;
+    now.jumps = m_jumps;
     if (!m_cdplay.isOpen())
         return now;
-    const int tracks = m_device.trackCount();
-    if (tracks == 0)
-        return now;
+    const CdDisc disc = m_device.disc();
     const CdMode mode = m_cdplay.Mode();
     const CdFrame at = m_device.position();
-    const CdFrame end = m_device.length();
+    const int track = tmsfTrack(tmsfOn(disc, at));
+    if (track == 0)
+        return now;
     if (mode == CdMode::Playing)
         now.playback = CdPlayback::Playing;
-    // Our pause, or a Next or Prev on a stopped disc, leaves it inside.
-    else if ((mode == CdMode::Stopped || mode == CdMode::Paused) && at < end)
+    // Our own pause, or another program's.
+    else if ((mode == CdMode::Stopped && m_paused) || mode == CdMode::Paused)
         now.playback = CdPlayback::Paused;
-    else
+    // Standing inside the disc (after a Next on a stopped disc, say): that
+    // track is the one a play starts.
+    else if (mode != CdMode::Stopped || at >= disc.end)
         return now;
-    const int track = std::clamp(tmsfTrack(m_cdplay.Position()), 1, tracks);
-    const CdFrame start = m_device.trackStart(track);
-    const CdFrame trackEnd = track < tracks ? m_device.trackStart(track + 1) : end;
+    const CdFrame start = startOf(disc, track);
+    const CdFrame trackEnd = track < static_cast<int>(disc.tracks.size())
+                                 ? std::min(startOf(disc, track + 1), disc.end)
+                                 : disc.end;
     now.track = track;
     now.trackLength = std::max<CdFrame>(0, trackEnd - start);
     now.intoTrack = std::clamp<CdFrame>(at - start, 0, now.trackLength);
-    const CdDiscText text = m_device.text();
-    if (static_cast<std::size_t>(track) <= text.tracks.size())
-        now.text = text.tracks[static_cast<std::size_t>(track - 1)];
+    if (static_cast<std::size_t>(track) <= disc.text.tracks.size())
+        now.text = disc.text.tracks[static_cast<std::size_t>(track - 1)];
     if (now.text.performer.empty())
-        now.text.performer = text.album.performer;
-    now.album = text.album;
+        now.text.performer = disc.text.album.performer;
+    now.album = disc.text.album;
     return now;
 }
 
 void CdControl::playPause()
 {
-    if (!m_acting)
+    if (!m_acting && m_deviceOpens)
         cdpanClick();
 }
 
 void CdControl::play()
 {
-    if (!m_acting && nowPlaying().playback != CdPlayback::Playing)
+    if (!m_acting && m_deviceOpens && nowPlaying().playback != CdPlayback::Playing)
         play1Click();
 }
 
 void CdControl::pause()
 {
-    if (!m_acting && nowPlaying().playback == CdPlayback::Playing)
+    if (!m_acting && m_deviceOpens && nowPlaying().playback == CdPlayback::Playing)
         CdPauseToggle();
 }
 
 void CdControl::stop()
 {
-    if (!m_acting)
+    // Stop closes the device: with it closed and the panel saying so, there
+    // is nothing to stop, and opening it again only to close it is work.
+    const bool stopped = !m_CdOpened && m_caption == ">" && m_hint == "play CD [p]";
+    if (!m_acting && m_deviceOpens && !stopped)
         Stop1Click();
 }
 
 void CdControl::next()
 {
-    if (!m_acting)
+    if (!m_acting && m_deviceOpens)
         Next1Click();
 }
 
 void CdControl::previous()
 {
-    if (!m_acting)
-        Prev1Click();
+    // One step back, as media keys do elsewhere: the bar's own command takes two.
+    if (m_acting || !m_deviceOpens)
+        return;
+    act([this] {
+        if (openOnce() && guard(m_cdplay.Previous()))
+            ++m_jumps;
+    });
+}
+
+double CdControl::volume()
+{
+    return m_volume;
+}
+
+void CdControl::setVolume(double volume)
+{
+    volume = std::clamp(volume, 0.0, 1.0);
+    if (volume == m_volume)
+        return;
+    m_volume = volume;
+    m_device.setGain(volume);
+    if (m_changed)
+        m_changed();
 }
 
 void CdControl::setChangedListener(std::function<void()> changed)

@@ -41,6 +41,20 @@ constexpr int tmsfFrames(TmsfPosition p)
     return static_cast<int>(p >> 24 & 0xFF);
 }
 
+// The CD commands' codes. Any other code only opens the device.
+enum class CdCommandCode : std::uint8_t
+{
+    Play = 1,
+    Stop = 2,
+    NextTrack = 3,
+    PreviousTrack = 4,
+    Eject = 7,
+};
+
+// `at` on `disc` as its audio track and the time into it; data tracks
+// count for neither. Track 0 when the disc has no audio track.
+TmsfPosition tmsfOn(const CdDisc& disc, CdFrame at);
+
 // The hidden media player: the steps of play, pause, next, previous and
 // eject over the drive. A failed step gives the device error's text.
 class CdMediaPlayer
@@ -82,7 +96,6 @@ class CdPanelView
 {
 public:
     virtual ~CdPanelView() = default;
-    virtual std::string cdCaption() const = 0;
     virtual void setCdCaption(const std::string& caption) = 0;
     virtual void setCdHint(const std::string& hint) = 0;
     // "Error in MCI", captioned "Warning", an OK button and the stop icon.
@@ -101,21 +114,22 @@ public:
     // At the bar's creation: the panel's first state. Silent whatever fails.
     void CdProbe();
     void CdPauseToggle();
-    // 1 play, 2 stop, 3 next track, 4 previous track, 7 eject; any other
-    // code only opens the device.
+    // A code of CdCommandCode, or any other, which only opens the device.
     void CdCommand(std::uint8_t code);
+    void CdCommand(CdCommandCode code) { CdCommand(static_cast<std::uint8_t>(code)); }
 
     void cdpanClick() { CdPauseToggle(); }
-    void play1Click() { CdCommand(1); }
-    void Stop1Click() { CdCommand(2); }
-    void Next1Click() { CdCommand(3); }
-    void Prev1Click() { CdCommand(4); }
+    void play1Click() { CdCommand(CdCommandCode::Play); }
+    void Stop1Click() { CdCommand(CdCommandCode::Stop); }
+    void Next1Click() { CdCommand(CdCommandCode::NextTrack); }
+    void Prev1Click() { CdCommand(CdCommandCode::PreviousTrack); }
     void Eject1Click();
 
     bool CdOpened() const { return m_CdOpened; }
 
     // CdRemote. A command that comes while another is under way (its error
-    // box showing) is dropped, as the bar's own controls are then out of reach.
+    // box showing) is dropped, as the bar's own controls are then out of
+    // reach; so is every command while the device did not open at the last try.
     CdNowPlaying nowPlaying() override;
     void playPause() override;
     void play() override;
@@ -123,6 +137,8 @@ public:
     void stop() override;
     void next() override;
     void previous() override;
+    double volume() override;
+    void setVolume(double volume) override;
     void setChangedListener(std::function<void()> changed) override;
 
 private:
@@ -131,16 +147,28 @@ private:
     void probeSteps();
     void pauseToggleSteps();
     void commandSteps(std::uint8_t code);
+    // Play, counting a jump unless it goes on from where the listener was.
+    bool playSteps();
 
     // False, after the device error box, when the step failed.
     bool guard(const CdResult& result);
     bool openOnce();
     void setCaption(const std::string& caption);
+    void setHint(const std::string& hint);
 
     CdPlayer& m_device;
     CdMediaPlayer m_cdplay;
     CdPanelView& m_view;
     bool m_CdOpened = false;
+    // What the panel shows, as set here: the design's state at first.
+    std::string m_caption = ">";
+    std::string m_hint = "play CD [p]";
+    // Whether the device opened at the last try (the probe's first).
+    bool m_deviceOpens = true;
+    // Stopped by our own pause, not at a track start after a Next.
+    bool m_paused = false;
+    std::uint32_t m_jumps = 0;
+    double m_volume = 1.0;
     bool m_acting = false;
     std::function<void()> m_changed;
 };

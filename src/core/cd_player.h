@@ -48,6 +48,30 @@ struct CdDiscText
     bool operator==(const CdDiscText&) const = default;
 };
 
+enum class CdTrackKind
+{
+    Audio,
+    Data
+};
+
+struct CdTrack
+{
+    CdFrame start = 0;
+    CdTrackKind kind = CdTrackKind::Audio;
+    bool operator==(const CdTrack&) const = default;
+};
+
+// The disc's table of contents and what it says of itself, as read once.
+struct CdDisc
+{
+    // Track 1 first; empty when there is no table of contents.
+    std::vector<CdTrack> tracks;
+    // The end of the last audio track: where play ends.
+    CdFrame end = 0;
+    CdDiscText text;
+    bool operator==(const CdDisc&) const = default;
+};
+
 // A CD drive or a disc image with a sound output behind it. Every operation
 // but play returns once its effect is in place; play returns once playing
 // has begun (mode reads 3, the position reads the start).
@@ -62,12 +86,8 @@ public:
     // Read from the drive at each call. Only called while open.
     virtual CdMode mode() = 0;
     virtual CdFrame position() = 0;
-    // The end of the last audio track.
-    virtual CdFrame length() = 0;
-    // 0 when there is no table of contents.
-    virtual int trackCount() = 0;
-    // Track 1 to trackCount().
-    virtual CdFrame trackStart(int track) = 0;
+    // Read with the table of contents, never at the call once read.
+    virtual CdDisc disc() = 0;
     // Stops any play and moves to `to`.
     virtual void seek(CdFrame to) = 0;
     // Plays on from the position, or from `from`. Fails when the sound output
@@ -79,8 +99,8 @@ public:
     virtual bool canEject() = 0;
     // Opens the tray; a refusal is silent.
     virtual void openDoor() = 0;
-    // Read with the table of contents, never at the call.
-    virtual CdDiscText text() = 0;
+    // The software volume of what is played, 0 to 1; kept across open and close.
+    virtual void setGain(double gain) = 0;
 };
 
 } // namespace loftbar

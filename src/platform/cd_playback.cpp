@@ -1,5 +1,6 @@
 #include "platform/cd_playback.h"
 
+#include "core/cd_gain.h"
 #include "platform/alsa_output.h"
 #include "platform/cd_sector_reader.h"
 
@@ -63,7 +64,7 @@ void CdPlayback::playback(CdPlaybackRun run)
     };
 
     while (!stopRequested()) {
-        const Chunk chunk = ahead ? ahead->next() : reader.next();
+        Chunk chunk = ahead ? ahead->next() : reader.next();
         if (chunk.kind == Chunk::End) {
             ended = true;
             break;
@@ -81,6 +82,7 @@ void CdPlayback::playback(CdPlaybackRun run)
             !waitUntil(began + std::chrono::duration_cast<Clock::duration>(
                                    sectorTime * (fed + count - SectorsPerPeriod))))
             break;
+        scaleSamples(chunk.bytes, m_gain);
         if (!writeOutput(run.pcm, chunk.bytes.data(),
                          static_cast<snd_pcm_uframes_t>(count) * CdFramesPerSector, stopping))
             break;

@@ -38,6 +38,8 @@ public:
     void stop();
     bool running() const { return m_thread.joinable(); }
     bool playing() const { return m_playing; }
+    // The software volume, 0 to 1, from the next period on.
+    void setGain(double gain) { m_gain = gain; }
 
 private:
     void playback(CdPlaybackRun run);
@@ -54,6 +56,7 @@ private:
     std::condition_variable m_wake;
     bool m_stop = false;
     std::atomic<bool> m_playing{false};
+    std::atomic<double> m_gain{1.0};
 };
 
 } // namespace loftbar

@@ -118,31 +118,6 @@ bool discIn(CdDrive::Status status)
 
 } // namespace
 
-CdMode cdModeOf(bool ownPlay, CdDrive::Status status, CdDrive::Audio audio)
-{
-    if (ownPlay)
-        return CdMode::Playing;
-    switch (status) {
-    case CdDrive::Status::TrayOpen:
-        return CdMode::Open;
-    case CdDrive::Status::NoDisc:
-    case CdDrive::Status::NotReady:
-        return CdMode::NotReady;
-    case CdDrive::Status::NoInfo:
-    case CdDrive::Status::DiscOk:
-        break;
-    }
-    switch (audio) {
-    case CdDrive::Audio::Playing:
-        return CdMode::Playing;
-    case CdDrive::Audio::Paused:
-        return CdMode::Paused;
-    case CdDrive::Audio::None:
-        break;
-    }
-    return CdMode::Stopped;
-}
-
 class CdioAlsaPlayer::Impl
 {
 public:
@@ -164,6 +139,7 @@ public:
     bool canEject() { return m_drive && m_drive->canEject(); }
     void openDoor();
     CdDiscText text() { return m_toc ? m_text : CdDiscText{}; }
+    void setGain(double gain) { m_playback.setGain(gain); }
 
 private:
     void stopThread();
@@ -407,24 +383,18 @@ CdFrame CdioAlsaPlayer::position()
     return m_impl->position();
 }
 
-CdFrame CdioAlsaPlayer::length()
+CdDisc CdioAlsaPlayer::disc()
 {
     const Toc* toc = m_impl->toc();
-    return toc ? toc->audioEnd : 0;
-}
-
-int CdioAlsaPlayer::trackCount()
-{
-    const Toc* toc = m_impl->toc();
-    return toc ? static_cast<int>(toc->starts.size()) : 0;
-}
-
-CdFrame CdioAlsaPlayer::trackStart(int track)
-{
-    const Toc* toc = m_impl->toc();
-    if (!toc || track < 1 || track > static_cast<int>(toc->starts.size()))
-        return 0;
-    return toc->starts[static_cast<std::size_t>(track - 1)];
+    if (!toc)
+        return {};
+    CdDisc disc;
+    for (std::size_t i = 0; i < toc->starts.size(); ++i)
+        disc.tracks.push_back(
+            {toc->starts[i], toc->audio[i] ? CdTrackKind::Audio : CdTrackKind::Data});
+    disc.end = toc->audioEnd;
+    disc.text = m_impl->text();
+    return disc;
 }
 
 void CdioAlsaPlayer::seek(CdFrame to)
@@ -457,9 +427,9 @@ void CdioAlsaPlayer::openDoor()
     m_impl->openDoor();
 }
 
-CdDiscText CdioAlsaPlayer::text()
+void CdioAlsaPlayer::setGain(double gain)
 {
-    return m_impl->text();
+    m_impl->setGain(gain);
 }
 
 } // namespace loftbar

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/cd_drive_state.h"
 #include "core/cd_player.h"
 
 #include <functional>
@@ -12,21 +13,8 @@ namespace loftbar {
 class CdDrive
 {
 public:
-    enum class Status
-    {
-        NoInfo,
-        NoDisc,
-        TrayOpen,
-        NotReady,
-        DiscOk
-    };
-    // The subchannel's audio status.
-    enum class Audio
-    {
-        None,
-        Playing,
-        Paused
-    };
+    using Status = CdDriveStatus;
+    using Audio = CdDriveAudio;
 
     virtual ~CdDrive() = default;
     virtual Status status() = 0;
@@ -43,10 +31,6 @@ public:
     // spin at full speed; a refusal is silent. Asked on the player's thread.
     virtual void requestSpeed(int times) = 0;
 };
-
-// The mode a drive reports: our own play first, then the tray, then the
-// drive's own play.
-CdMode cdModeOf(bool ownPlay, CdDrive::Status status, CdDrive::Audio audio);
 
 struct CdioAlsaPlayerOptions
 {
@@ -78,16 +62,14 @@ public:
     void close() override;
     CdMode mode() override;
     CdFrame position() override;
-    CdFrame length() override;
-    int trackCount() override;
-    CdFrame trackStart(int track) override;
+    CdDisc disc() override;
     void seek(CdFrame to) override;
     CdResult play(std::optional<CdFrame> from) override;
     void pause() override;
     void stop() override;
     bool canEject() override;
     void openDoor() override;
-    CdDiscText text() override;
+    void setGain(double gain) override;
 
 private:
     class Impl;

@@ -115,10 +115,10 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor
     Q_PROPERTY(double MaximumRate READ one)
     Q_PROPERTY(double Volume READ one WRITE ignore)
     Q_PROPERTY(bool CanControl READ yes)
-    Q_PROPERTY(bool CanPlay READ yes)
-    Q_PROPERTY(bool CanPause READ yes)
-    Q_PROPERTY(bool CanGoNext READ yes)
-    Q_PROPERTY(bool CanGoPrevious READ yes)
+    Q_PROPERTY(bool CanPlay READ available)
+    Q_PROPERTY(bool CanPause READ available)
+    Q_PROPERTY(bool CanGoNext READ available)
+    Q_PROPERTY(bool CanGoPrevious READ available)
     Q_PROPERTY(bool CanSeek READ no)
 
 public:
@@ -138,9 +138,12 @@ public:
     double one() const { return 1.0; }
     // Only the disc's own speed and the output's own volume.
     void ignore(double) {}
-    // A click or a key always reaches the CD: without a device it answers
-    // with its error box, so the commands stay offered.
     bool yes() const { return true; }
+    // Without a device the commands do nothing, so they are not offered.
+    bool available() const
+    {
+        return m_service.playerProperties().value(QStringLiteral("CanPlay")).toBool();
+    }
     bool no() const { return false; }
 
 public slots:
@@ -263,6 +266,10 @@ QVariantMap MprisService::playerProperties()
         {QStringLiteral("PlaybackStatus"), playbackStatus(now.playback)},
         {QStringLiteral("Metadata"), metadata(now)},
         {QStringLiteral("Position"), microseconds(now.intoTrack)},
+        {QStringLiteral("CanPlay"), now.available},
+        {QStringLiteral("CanPause"), now.available},
+        {QStringLiteral("CanGoNext"), now.available},
+        {QStringLiteral("CanGoPrevious"), now.available},
     };
 }
 

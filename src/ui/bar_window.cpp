@@ -294,19 +294,19 @@ void Tsmalf::FormKeyPress(char32_t character)
         askEndSession(QApplication::activeWindow());
         break;
     case BarKey::CdEject:
-        m_cd.CdCommand(7);
+        m_cd.CdCommand(CdCommandCode::Eject);
         break;
     case BarKey::CdPlay:
-        m_cd.CdCommand(1);
+        m_cd.CdCommand(CdCommandCode::Play);
         break;
     case BarKey::CdPrevious:
-        m_cd.CdCommand(4);
+        m_cd.CdCommand(CdCommandCode::PreviousTrack);
         break;
     case BarKey::CdNext:
-        m_cd.CdCommand(3);
+        m_cd.CdCommand(CdCommandCode::NextTrack);
         break;
     case BarKey::CdStop:
-        m_cd.CdCommand(2);
+        m_cd.CdCommand(CdCommandCode::Stop);
         break;
     case BarKey::CdPauseToggle:
         m_cd.CdPauseToggle();
@@ -496,12 +496,6 @@ void Tsmalf::createCdMenu()
     m_cdpan->setContextMenuPolicy(Qt::CustomContextMenu);
     m_cdpan->installEventFilter(this);
     connect(m_cdpan, &Panel::clicked, this, [this] { m_cd.cdpanClick(); });
-}
-
-std::string Tsmalf::cdCaption() const
-{
-    const QByteArray utf8 = m_cdpan->text().left(255).toUtf8();
-    return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
 }
 
 void Tsmalf::setCdCaption(const std::string& caption)

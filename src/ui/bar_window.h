@@ -109,7 +109,6 @@ private:
     // The CD panel and its menu.
     void createCdMenu();
     // CdPanelView
-    std::string cdCaption() const override;
     void setCdCaption(const std::string& caption) override;
     void setCdHint(const std::string& hint) override;
     void showDeviceError() override;

@@ -18,18 +18,22 @@ const std::string Times = "\xC3\x97";
 class RecordingCdView : public CdPanelView
 {
 public:
-    std::string cdCaption() const override { return caption; }
     void setCdCaption(const std::string& text) override
     {
         caption = text;
         ++captionSets;
     }
-    void setCdHint(const std::string& text) override { hint = text; }
+    void setCdHint(const std::string& text) override
+    {
+        hint = text;
+        ++hintSets;
+    }
     void showDeviceError() override { ++errorBoxes; }
 
     std::string caption = ">";
     std::string hint = "play CD [p]";
     int captionSets = 0;
+    int hintSets = 0;
     int errorBoxes = 0;
 };
 
@@ -75,7 +79,8 @@ auto inMode(CdMode mode)
     return [mode](FakeCdPlayer& d) { d.current = mode; };
 }
 
-// Rows that are not the probe start from "?" and "hint", so "unchanged" shows.
+// Rows that are not the probe start from a probe that found no device, so
+// "unchanged" shows as its "×" and "insert audio CD".
 class CdStateTable : public testing::TestWithParam<StateRow>
 {
 };
@@ -84,11 +89,13 @@ TEST_P(CdStateTable, PanelDeviceAndBox)
 {
     const StateRow& row = GetParam();
     Fixture f;
-    row.setUp(f.device);
     if (row.event != Event::Probe) {
-        f.view.caption = "?";
-        f.view.hint = "hint";
+        f.device.openError = "not yet";
+        f.control->CdProbe();
+        f.device.openError.clear();
+        f.device.calls.clear();
     }
+    row.setUp(f.device);
     switch (row.event) {
     case Event::Probe:
         f.control->CdProbe();
@@ -160,8 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
                  Event::Toggle,
                  0,
                  inMode(CdMode::NotReady),
-                 "?",
-                 "hint",
+                 Times,
+                 "insert audio CD",
                  true,
                  0,
                  {"open"}},
@@ -169,8 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
                  Event::Toggle,
                  0,
                  inMode(CdMode::Paused),
-                 "?",
-                 "hint",
+                 Times,
+                 "insert audio CD",
                  true,
                  0,
                  {"open"}},
@@ -178,8 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                  Event::Toggle,
                  0,
                  inMode(CdMode::Seeking),
-                 "?",
-                 "hint",
+                 Times,
+                 "insert audio CD",
                  true,
                  0,
                  {"open"}},
@@ -187,18 +194,26 @@ INSTANTIATE_TEST_SUITE_P(
                  Event::Toggle,
                  0,
                  inMode(CdMode::Open),
-                 "?",
-                 "hint",
+                 Times,
+                 "insert audio CD",
                  true,
                  0,
                  {"open"}},
-        StateRow{"ToggleNoDevice", Event::Toggle, 0, noDevice, "?", "hint", false, 1, {"open"}},
+        StateRow{"ToggleNoDevice",
+                 Event::Toggle,
+                 0,
+                 noDevice,
+                 Times,
+                 "insert audio CD",
+                 false,
+                 1,
+                 {"open"}},
         StateRow{"ToggleOutputCannotOpen",
                  Event::Toggle,
                  0,
                  [](FakeCdPlayer& d) { d.playError = "no sound output"; },
-                 "?",
-                 "hint",
+                 Times,
+                 "insert audio CD",
                  true,
                  1,
                  {"open", "play"}},
@@ -224,7 +239,15 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  0,
                  {"open", "seek 0", "play"}},
-        StateRow{"PlayNoDevice", Event::Command, 1, noDevice, "?", "hint", false, 1, {"open"}},
+        StateRow{"PlayNoDevice",
+                 Event::Command,
+                 1,
+                 noDevice,
+                 Times,
+                 "insert audio CD",
+                 false,
+                 1,
+                 {"open"}},
         StateRow{"Stop",
                  Event::Command,
                  2,
@@ -234,14 +257,30 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  0,
                  {"open", "stop", "close"}},
-        StateRow{"StopNoDevice", Event::Command, 2, noDevice, "?", "hint", false, 1, {"open"}},
-        StateRow{"Next", Event::Command, 3, asIs, "?", "hint", true, 0, {"open", "seek 13500"}},
+        StateRow{"StopNoDevice",
+                 Event::Command,
+                 2,
+                 noDevice,
+                 Times,
+                 "insert audio CD",
+                 false,
+                 1,
+                 {"open"}},
+        StateRow{"Next",
+                 Event::Command,
+                 3,
+                 asIs,
+                 Times,
+                 "insert audio CD",
+                 true,
+                 0,
+                 {"open", "seek 13500"}},
         StateRow{"NextNoTableOfContents",
                  Event::Command,
                  3,
                  [](FakeCdPlayer& d) { d.starts.clear(); },
-                 "?",
-                 "hint",
+                 Times,
+                 "insert audio CD",
                  true,
                  0,
                  {"open"}},
@@ -249,8 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
                  Event::Command,
                  4,
                  asIs,
-                 "?",
-                 "hint",
+                 Times,
+                 "insert audio CD",
                  true,
                  0,
                  {"open", "seek 0", "seek 0"}},
@@ -259,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
                  7,
                  playing,
                  ":",
-                 "hint",
+                 "insert audio CD",
                  false,
                  0,
                  {"open", "eject", "close"}},
@@ -268,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
                  7,
                  [](FakeCdPlayer& d) { d.ejectable = false; },
                  ":",
-                 "hint",
+                 "insert audio CD",
                  false,
                  0,
                  {"open", "close"}},
@@ -285,16 +324,17 @@ INSTANTIATE_TEST_SUITE_P(
                  Event::EjectMenu,
                  7,
                  noDevice,
-                 "?",
+                 Times,
                  "insert audio CD ",
                  false,
                  1,
                  {"open"}},
-        StateRow{"Code0", Event::Command, 0, playing, "?", "hint", true, 0, {"open"}},
-        StateRow{"Code5", Event::Command, 5, playing, "?", "hint", true, 0, {"open"}},
-        StateRow{"Code6", Event::Command, 6, playing, "?", "hint", true, 0, {"open"}},
-        StateRow{"Code8", Event::Command, 8, playing, "?", "hint", true, 0, {"open"}},
-        StateRow{"Code255", Event::Command, 255, playing, "?", "hint", true, 0, {"open"}}),
+        StateRow{"Code0", Event::Command, 0, playing, Times, "insert audio CD", true, 0, {"open"}},
+        StateRow{"Code5", Event::Command, 5, playing, Times, "insert audio CD", true, 0, {"open"}},
+        StateRow{"Code6", Event::Command, 6, playing, Times, "insert audio CD", true, 0, {"open"}},
+        StateRow{"Code8", Event::Command, 8, playing, Times, "insert audio CD", true, 0, {"open"}},
+        StateRow{
+            "Code255", Event::Command, 255, playing, Times, "insert audio CD", true, 0, {"open"}}),
     CaseName{});
 
 struct TrackRow
@@ -305,6 +345,8 @@ struct TrackRow
     int code;
     Calls moves; // what the command sent after the open
     CdMode modeAfter;
+    // Data tracks of the disc; a data track last ends the audio at its start.
+    std::vector<int> data = {};
 };
 
 class TrackArithmetic : public testing::TestWithParam<TrackRow>
@@ -318,6 +360,9 @@ TEST_P(TrackArithmetic, LandsOnTrackStarts)
     Fixture f;
     f.device.at = row.from;
     f.device.current = row.mode;
+    f.device.dataTracks = row.data;
+    if (!row.data.empty() && row.data.back() == 5)
+        f.device.leadout = f.device.starts[4];
     f.control->CdCommand(static_cast<std::uint8_t>(row.code));
     Calls expected{"open"};
     expected.insert(expected.end(), row.moves.begin(), row.moves.end());
@@ -328,68 +373,110 @@ TEST_P(TrackArithmetic, LandsOnTrackStarts)
 
 constexpr CdFrame Second = CdFramesPerSecond;
 
-INSTANTIATE_TEST_SUITE_P(Rows, TrackArithmetic,
-                         testing::Values(TrackRow{"NextStoppedMovesWithoutPlaying",
-                                                  13'500 + 90 * Second,
-                                                  CdMode::Stopped,
-                                                  3,
-                                                  {"seek 27000"},
-                                                  CdMode::Stopped},
-                                         TrackRow{"NextPlayingPlaysFromTheStart",
-                                                  0,
-                                                  CdMode::Playing,
-                                                  3,
-                                                  {"play 13500"},
-                                                  CdMode::Playing},
-                                         TrackRow{"NextOnTheLastTrackGoesToItsStart",
-                                                  54'000 + 100 * Second,
-                                                  CdMode::Playing,
-                                                  3,
-                                                  {"play 54000"},
-                                                  CdMode::Playing},
-                                         TrackRow{"PreviousMidTrackFiveGoesToFour",
-                                                  54'000 + 30 * Second,
-                                                  CdMode::Stopped,
-                                                  4,
-                                                  {"seek 54000", "seek 40500"},
-                                                  CdMode::Stopped},
-                                         TrackRow{"PreviousFirstSecondOfFiveGoesToThree",
-                                                  54'000 + 40,
-                                                  CdMode::Stopped,
-                                                  4,
-                                                  {"seek 40500", "seek 27000"},
-                                                  CdMode::Stopped},
-                                         TrackRow{"PreviousIgnoresFrames",
-                                                  54'000 + Second - 1,
-                                                  CdMode::Stopped,
-                                                  4,
-                                                  {"seek 40500", "seek 27000"},
-                                                  CdMode::Stopped},
-                                         TrackRow{"PreviousAtOneSecondIsOneBack",
-                                                  54'000 + Second,
-                                                  CdMode::Stopped,
-                                                  4,
-                                                  {"seek 54000", "seek 40500"},
-                                                  CdMode::Stopped},
-                                         TrackRow{"PreviousPlayingPlaysFromTrackFour",
-                                                  54'000 + 30 * Second,
-                                                  CdMode::Playing,
-                                                  4,
-                                                  {"play 54000", "play 40500"},
-                                                  CdMode::Playing},
-                                         TrackRow{"PreviousWithinTrackOneStaysThere",
-                                                  20 * Second,
-                                                  CdMode::Stopped,
-                                                  4,
-                                                  {"seek 0", "seek 0"},
-                                                  CdMode::Stopped},
-                                         TrackRow{"PreviousNeverBeforeTrackOne",
-                                                  13'500 + 10,
-                                                  CdMode::Stopped,
-                                                  4,
-                                                  {"seek 0", "seek 0"},
-                                                  CdMode::Stopped}),
-                         CaseName{});
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TrackArithmetic,
+    testing::Values(
+        TrackRow{"NextStoppedMovesWithoutPlaying",
+                 13'500 + 90 * Second,
+                 CdMode::Stopped,
+                 3,
+                 {"seek 27000"},
+                 CdMode::Stopped},
+        TrackRow{
+            "NextPlayingPlaysFromTheStart", 0, CdMode::Playing, 3, {"play 13500"}, CdMode::Playing},
+        TrackRow{"NextOnTheLastTrackGoesToItsStart",
+                 54'000 + 100 * Second,
+                 CdMode::Playing,
+                 3,
+                 {"play 54000"},
+                 CdMode::Playing},
+        TrackRow{"PreviousMidTrackFiveGoesToFour",
+                 54'000 + 30 * Second,
+                 CdMode::Stopped,
+                 4,
+                 {"seek 54000", "seek 40500"},
+                 CdMode::Stopped},
+        TrackRow{"PreviousFirstSecondOfFiveGoesToThree",
+                 54'000 + 40,
+                 CdMode::Stopped,
+                 4,
+                 {"seek 40500", "seek 27000"},
+                 CdMode::Stopped},
+        TrackRow{"PreviousIgnoresFrames",
+                 54'000 + Second - 1,
+                 CdMode::Stopped,
+                 4,
+                 {"seek 40500", "seek 27000"},
+                 CdMode::Stopped},
+        TrackRow{"PreviousAtOneSecondIsOneBack",
+                 54'000 + Second,
+                 CdMode::Stopped,
+                 4,
+                 {"seek 54000", "seek 40500"},
+                 CdMode::Stopped},
+        TrackRow{"PreviousPlayingPlaysFromTrackFour",
+                 54'000 + 30 * Second,
+                 CdMode::Playing,
+                 4,
+                 {"play 54000", "play 40500"},
+                 CdMode::Playing},
+        TrackRow{"PreviousWithinTrackOneStaysThere",
+                 20 * Second,
+                 CdMode::Stopped,
+                 4,
+                 {"seek 0", "seek 0"},
+                 CdMode::Stopped},
+        TrackRow{"PreviousNeverBeforeTrackOne",
+                 13'500 + 10,
+                 CdMode::Stopped,
+                 4,
+                 {"seek 0", "seek 0"},
+                 CdMode::Stopped},
+        TrackRow{"NextOnTheLastAudioTrackBeforeDataGoesToItsStart",
+                 40'500 + 100 * Second,
+                 CdMode::Playing,
+                 3,
+                 {"play 40500"},
+                 CdMode::Playing,
+                 {5}},
+        TrackRow{"NextAtTheEndBeforeDataGoesToTheLastAudioTrack",
+                 54'000,
+                 CdMode::Stopped,
+                 3,
+                 {"seek 40500"},
+                 CdMode::Stopped,
+                 {5}},
+        TrackRow{"NextSkipsADataTrack",
+                 13'500 + 10 * Second,
+                 CdMode::Playing,
+                 3,
+                 {"play 40500"},
+                 CdMode::Playing,
+                 {3}},
+        TrackRow{"PreviousSkipsADataTrack",
+                 40'500 + 10,
+                 CdMode::Stopped,
+                 4,
+                 {"seek 13500", "seek 0"},
+                 CdMode::Stopped,
+                 {3}},
+        TrackRow{"PreviousStopsAtTheFirstAudioTrack",
+                 27'000 + 10,
+                 CdMode::Stopped,
+                 4,
+                 {"seek 13500", "seek 13500"},
+                 CdMode::Stopped,
+                 {1}},
+        TrackRow{"NextFromADataTrackFirstGoesPastTrackTwo",
+                 0,
+                 CdMode::Stopped,
+                 3,
+                 {"seek 27000"},
+                 CdMode::Stopped,
+                 {1}},
+        TrackRow{
+            "NoAudioTrackNoMove", 0, CdMode::Stopped, 3, {}, CdMode::Stopped, {1, 2, 3, 4, 5}}),
+    CaseName{});
 
 TEST(CdControl, ToggleTwiceOpensOnceAndPlaysOnFromThePause)
 {
@@ -405,6 +492,63 @@ TEST(CdControl, ToggleTwiceOpensOnceAndPlaysOnFromThePause)
     EXPECT_EQ(f.device.at, 5000);
 }
 
+TEST(CdControl, PlayAtTheEndRewindsToTheFirstAudioTrack)
+{
+    Fixture f;
+    f.device.dataTracks = {1};
+    f.device.at = f.device.leadout;
+    f.control->CdCommand(CdCommandCode::Play);
+    EXPECT_EQ(f.device.calls, (Calls{"open", "seek 13500", "play"}));
+}
+
+// The media controls are told of every jump, and of nothing else.
+TEST(CdControl, CountsJumpsNotTheRunOfTime)
+{
+    Fixture f;
+    const auto jumps = [&] { return f.control->nowPlaying().jumps; };
+    const auto step = [&](const std::function<void()>& command) {
+        const std::uint32_t before = jumps();
+        command();
+        return jumps() - before;
+    };
+    EXPECT_EQ(step([&] { f.control->play1Click(); }), 1u) << "a play from the closed device";
+    f.device.at = 2000;
+    EXPECT_EQ(step([&] { f.control->cdpanClick(); }), 0u) << "pause";
+    EXPECT_EQ(step([&] { f.control->cdpanClick(); }), 0u) << "play on from the pause";
+    EXPECT_EQ(step([&] { f.control->play1Click(); }), 0u) << "play while playing";
+    EXPECT_EQ(step([&] { f.control->Next1Click(); }), 1u);
+    EXPECT_EQ(step([&] { f.control->previous(); }), 1u);
+    EXPECT_EQ(step([&] { f.control->Prev1Click(); }), 1u);
+    EXPECT_EQ(step([&] { f.control->Stop1Click(); }), 0u);
+    EXPECT_EQ(step([&] { f.control->play1Click(); }), 1u) << "stop, then play";
+    f.device.at = f.device.leadout;
+    f.device.current = CdMode::Stopped;
+    EXPECT_EQ(step([&] { f.control->cdpanClick(); }), 1u) << "the rewind at the end";
+    f.device.openError = "gone";
+    f.control->Stop1Click();
+    EXPECT_EQ(step([&] { f.control->Next1Click(); }), 0u) << "a failed open";
+    EXPECT_FALSE(f.control->nowPlaying().available);
+}
+
+TEST(CdControl, VolumeIsTheDevicesGainKeptAcrossStopAndClamped)
+{
+    Fixture f;
+    int heard = 0;
+    f.control->setChangedListener([&] { ++heard; });
+    f.control->setVolume(0.25);
+    EXPECT_EQ(f.device.gain, 0.25);
+    f.control->play1Click();
+    f.control->Stop1Click();
+    EXPECT_EQ(f.device.gain, 0.25);
+    f.control->setVolume(7);
+    EXPECT_EQ(f.control->volume(), 1.0);
+    f.control->setVolume(-1);
+    EXPECT_EQ(f.device.gain, 0.0);
+    const int before = heard;
+    f.control->setVolume(0);
+    EXPECT_EQ(heard, before) << "the same volume again changes nothing";
+}
+
 TEST(CdControl, StopClosesSoTheNextCommandOpensAgain)
 {
     Fixture f;
@@ -416,14 +560,18 @@ TEST(CdControl, StopClosesSoTheNextCommandOpensAgain)
     EXPECT_EQ(f.device.calls, (Calls{"open", "play", "stop", "close", "open", "seek 13500"}));
 }
 
+// By the control's own record of what it set, never read back from the panel.
 TEST(CdControl, CaptionIsSetOnlyWhenItChanges)
 {
     Fixture f;
-    f.view.caption = "=";
     f.control->CdCommand(1);
-    EXPECT_EQ(f.view.captionSets, 0);
-    f.control->CdCommand(2);
+    f.control->CdCommand(1);
     EXPECT_EQ(f.view.captionSets, 1);
+    f.view.caption = "stale";
+    f.control->CdCommand(2);
+    f.control->CdCommand(2);
+    EXPECT_EQ(f.view.caption, ">");
+    EXPECT_EQ(f.view.captionSets, 2);
 }
 
 TEST(CdControl, OutputFailureReportsEachTimeAndKeepsTheDeviceOpen)
@@ -499,7 +647,30 @@ const NowPlayingRow nowPlayingRows[] = {
          f.control->cdpanClick();
      },
      CdPlayback::Paused, 1, 100},
-    {"NextOnAStoppedDisc", [](Fixture& f) { f.control->Next1Click(); }, CdPlayback::Paused, 2, 0},
+    // Paused only after a pause: a stopped disc moved to a track stands there.
+    {"NextOnAStoppedDisc", [](Fixture& f) { f.control->Next1Click(); }, CdPlayback::Stopped, 2, 0},
+    {"OurPauseThenNext",
+     [](Fixture& f) {
+         f.control->cdpanClick();
+         f.control->cdpanClick();
+         f.control->Next1Click();
+     },
+     CdPlayback::Paused, 2, 0},
+    {"PlayAfterOurPause",
+     [](Fixture& f) {
+         f.control->cdpanClick();
+         f.control->cdpanClick();
+         f.control->cdpanClick();
+     },
+     CdPlayback::Playing, 1, 0},
+    {"StopAfterOurPause",
+     [](Fixture& f) {
+         f.control->cdpanClick();
+         f.control->cdpanClick();
+         f.control->Stop1Click();
+         f.control->Next1Click();
+     },
+     CdPlayback::Stopped, 2, 0},
     {"AnotherProgramsPause",
      [](Fixture& f) {
          f.control->Next1Click();
@@ -562,6 +733,7 @@ struct RemoteRow
     std::string name;
     std::function<void(Fixture&)> before;
     void (CdRemote::*command)();
+    // Empty: left as `before` left them, never set again.
     std::string caption;
     std::string hint;
     Calls calls; // after those of `before`
@@ -572,20 +744,30 @@ class CdRemoteTable : public testing::TestWithParam<RemoteRow>
 {
 };
 
-// Each command is the bar's own control, panel and error box included.
+// Each command is the bar's own control, panel and error box included;
+// while the device did not open at the last try, a command does nothing.
 TEST_P(CdRemoteTable, DoesWhatTheBarsControlDoes)
 {
     const RemoteRow& row = GetParam();
     Fixture f;
     row.before(f);
-    f.view.caption = "?";
-    f.view.hint = "hint";
+    const RecordingCdView was = f.view;
     f.device.calls.clear();
     (static_cast<CdRemote&>(*f.control).*row.command)();
-    EXPECT_EQ(f.view.caption, row.caption);
-    EXPECT_EQ(f.view.hint, row.hint);
+    if (row.caption.empty()) {
+        EXPECT_EQ(f.view.caption, was.caption);
+        EXPECT_EQ(f.view.captionSets, was.captionSets);
+    } else {
+        EXPECT_EQ(f.view.caption, row.caption);
+    }
+    if (row.hint.empty()) {
+        EXPECT_EQ(f.view.hint, was.hint);
+        EXPECT_EQ(f.view.hintSets, was.hintSets);
+    } else {
+        EXPECT_EQ(f.view.hint, row.hint);
+    }
     EXPECT_EQ(f.device.calls, row.calls);
-    EXPECT_EQ(f.view.errorBoxes, row.errorBoxes);
+    EXPECT_EQ(f.view.errorBoxes - was.errorBoxes, row.errorBoxes);
 }
 
 void nothingYet(Fixture&) {}
@@ -593,33 +775,86 @@ void playingNow(Fixture& f)
 {
     f.control->play1Click();
 }
+void noDeviceAtTheProbe(Fixture& f)
+{
+    f.device.openError = "no such device";
+    f.control->CdProbe();
+    f.device.openError.clear();
+}
 
 const RemoteRow remoteRows[] = {
     {"PlayPauseIsAClick", nothingYet, &CdRemote::playPause, "=", "pause CD", {"open", "play"}, 0},
     {"PlayPauseWhilePlaying", playingNow, &CdRemote::playPause, ">", "play CD", {"pause"}, 0},
     {"PlayIsTheMenusPlay", nothingYet, &CdRemote::play, "=", "pause CD [p]", {"open", "play"}, 0},
-    {"PlayWhilePlayingDoesNothing", playingNow, &CdRemote::play, "?", "hint", {}, 0},
+    {"PlayWhilePlayingDoesNothing", playingNow, &CdRemote::play, "", "", {}, 0},
     {"PauseWhilePlayingIsTheToggle", playingNow, &CdRemote::pause, ">", "play CD", {"pause"}, 0},
-    {"PauseOtherwiseDoesNothing", nothingYet, &CdRemote::pause, "?", "hint", {}, 0},
+    {"PauseOtherwiseDoesNothing", nothingYet, &CdRemote::pause, "", "", {}, 0},
     {"StopIsTheMenusStop", playingNow, &CdRemote::stop, ">", "play CD [p]", {"stop", "close"}, 0},
-    {"NextIsTheMenusNext", playingNow, &CdRemote::next, "?", "hint", {"play 13500"}, 0},
-    {"PreviousIsTheMenusPrev",
+    {"StopOnAClosedStoppedDeviceDoesNothing",
+     [](Fixture& f) {
+         f.control->play1Click();
+         f.control->Stop1Click();
+     },
+     &CdRemote::stop,
+     "",
+     "",
+     {},
+     0},
+    {"StopWhenTheProbeSawAnotherProgramPlay",
+     [](Fixture& f) {
+         f.device.current = CdMode::Playing;
+         f.control->CdProbe();
+     },
+     &CdRemote::stop,
+     ">",
+     "play CD [p]",
+     {"open", "stop", "close"},
+     0},
+    {"NextIsTheMenusNext", playingNow, &CdRemote::next, "", "", {"play 13500"}, 0},
+    {"PreviousStepsBackOnce",
      [](Fixture& f) {
          f.control->play1Click();
          f.device.at = 30'000;
      },
      &CdRemote::previous,
-     "?",
-     "hint",
-     {"play 27000", "play 13500"},
+     "",
+     "",
+     {"play 27000"},
+     0},
+    {"PreviousInTheFirstSecondGoesOneBack",
+     [](Fixture& f) {
+         f.control->play1Click();
+         f.device.at = 27'010;
+     },
+     &CdRemote::previous,
+     "",
+     "",
+     {"play 13500"},
      0},
     {"PlayWithoutADeviceShowsTheError",
      [](Fixture& f) { f.device.openError = "no such device"; },
      &CdRemote::play,
-     "?",
-     "hint",
+     "",
+     "",
      {"open"},
      1},
+    {"PlayAfterTheProbeFoundNoDeviceDoesNothing",
+     noDeviceAtTheProbe,
+     &CdRemote::play,
+     "",
+     "",
+     {},
+     0},
+    {"PlayPauseAfterTheProbeFoundNoDevice",
+     noDeviceAtTheProbe,
+     &CdRemote::playPause,
+     "",
+     "",
+     {},
+     0},
+    {"NextAfterTheProbeFoundNoDevice", noDeviceAtTheProbe, &CdRemote::next, "", "", {}, 0},
+    {"PreviousAfterTheProbeFoundNoDevice", noDeviceAtTheProbe, &CdRemote::previous, "", "", {}, 0},
+    {"StopAfterTheProbeFoundNoDevice", noDeviceAtTheProbe, &CdRemote::stop, "", "", {}, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(CdControl, CdRemoteTable, testing::ValuesIn(remoteRows), CaseName());
@@ -634,7 +869,7 @@ TEST(CdControl, TheListenerHearsOfEveryActionOnceAfterIt)
     f.control->Eject1Click();
     f.device.openError = "no such device";
     f.control->CdCommand(1);
-    f.control->next();
+    f.control->Next1Click();
     EXPECT_EQ(heard, (std::vector<std::string>{">", "=", ":", ":", ":"}));
     EXPECT_EQ(f.view.errorBoxes, 2);
 }
@@ -663,9 +898,9 @@ TEST(CdControl, ACommandWhileTheErrorBoxShowsIsDropped)
     control.play();
     EXPECT_EQ(view.errorBoxes, 1);
     EXPECT_EQ(device.calls, (Calls{"open"}));
-    // Once it has gone, the next one acts again.
+    // Once it has gone, the bar's own click acts again.
     view.remote = nullptr;
-    control.playPause();
+    control.cdpanClick();
     EXPECT_EQ(view.errorBoxes, 2);
 }
 

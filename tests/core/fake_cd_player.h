@@ -2,6 +2,7 @@
 
 #include "core/cd_player.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,11 +34,17 @@ public:
         return current;
     }
     CdFrame position() override { return at; }
-    CdFrame length() override { return starts.empty() ? 0 : leadout; }
-    int trackCount() override { return static_cast<int>(starts.size()); }
-    CdFrame trackStart(int track) override
+    CdDisc disc() override
     {
-        return starts.at(static_cast<std::size_t>(track - 1));
+        CdDisc disc;
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            const bool data = std::find(dataTracks.begin(), dataTracks.end(),
+                                        static_cast<int>(i) + 1) != dataTracks.end();
+            disc.tracks.push_back({starts[i], data ? CdTrackKind::Data : CdTrackKind::Audio});
+        }
+        disc.end = starts.empty() ? 0 : leadout;
+        disc.text = discText;
+        return disc;
     }
     void seek(CdFrame to) override
     {
@@ -74,11 +81,15 @@ public:
         calls.push_back("eject");
         current = CdMode::Open;
     }
-    CdDiscText text() override { return discText; }
+    void setGain(double value) override { gain = value; }
 
     // Five tracks of three minutes each.
     std::vector<CdFrame> starts{0, 13'500, 27'000, 40'500, 54'000};
+    // The end of the last audio track.
     CdFrame leadout = 67'500;
+    // Track numbers, 1 first.
+    std::vector<int> dataTracks;
+    double gain = 1.0;
     CdFrame at = 0;
     CdMode current = CdMode::Stopped;
     std::string openError;

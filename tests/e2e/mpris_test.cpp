@@ -55,6 +55,27 @@ protected:
         return said;
     }
 
+    // A call sent as it is, whatever the player offers; its printed reply.
+    std::string dbusSend(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> argv{"dbus-send", "--session", "--print-reply",
+                                      "--dest=org.mpris.MediaPlayer2.loftbar",
+                                      "/org/mpris/MediaPlayer2"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        auto& run = launch(argv);
+        if (run.waitForExit(20s) != 0)
+            return "(failed) " + readFile(run.stderrPath());
+        return readFile(run.stdoutPath());
+    }
+    std::string playerProperty(const std::string& name)
+    {
+        const std::string reply =
+            dbusSend({"org.freedesktop.DBus.Properties.Get", "string:org.mpris.MediaPlayer2.Player",
+                      "string:" + name});
+        const auto at = reply.find("variant");
+        return at == std::string::npos ? reply : reply.substr(at);
+    }
+
     bool listed()
     {
         return waitUntil([&] {
@@ -105,11 +126,13 @@ TEST_F(Mpris, PlayerctlDrivesThePanelAsItsClickAndMenuDoAndReadsWhatPlays)
     EXPECT_EQ(playerctl({"metadata", "title"}), "Second");
     EXPECT_EQ(playerctl({"metadata", "artist"}), "The Band") << "the album's performer";
 
+    playerctl({"previous"}); // one step back, from track 2's first second: to track 1
+    EXPECT_TRUE(playerctlSays({"metadata", "xesam:trackNumber"}, "1"));
+    expect(">", "play CD", "Paused");
+
     playerctl({"play"}); // menu Play
     expect("=", "pause CD [p]", "Playing");
-    playerctl({"play"});     // already playing: nothing
-    playerctl({"previous"}); // menu Prev, within track 2's first second: to track 1
-    EXPECT_TRUE(playerctlSays({"metadata", "xesam:trackNumber"}, "1"));
+    playerctl({"play"}); // already playing: nothing
     expect("=", "pause CD [p]", "Playing");
 
     playerctl({"stop"}); // menu Stop
@@ -131,12 +154,23 @@ TEST_F(Mpris, PlayerctlDrivesThePanelAsItsClickAndMenuDoAndReadsWhatPlays)
     EXPECT_TRUE(panelShows("=", "pause CD [p]"));
 }
 
-TEST_F(Mpris, WithoutADevicePlayShowsErrorInMci)
+// As other players do, media keys without a device do nothing; the bar's
+// own click still says why nothing plays.
+TEST_F(Mpris, WithoutADeviceMediaKeysDoNothingAndAClickShowsErrorInMci)
 {
     showBar("Device=discs/none.cue\n");
     ASSERT_TRUE(listed());
     ASSERT_TRUE(panelShows("\u00D7", "insert audio CD"));
-    EXPECT_EQ(playerctl({"play"}), "");
+    for (const char* can : {"CanPlay", "CanPause", "CanGoNext", "CanGoPrevious"})
+        EXPECT_NE(playerProperty(can).find("boolean false"), std::string::npos) << can;
+    // Sent all the same, as a client that does not look would.
+    EXPECT_EQ(dbusSend({"org.mpris.MediaPlayer2.Player.Play"}).find("(failed)"), std::string::npos);
+    EXPECT_EQ(dbusSend({"org.mpris.MediaPlayer2.Player.PlayPause"}).find("(failed)"),
+              std::string::npos);
+    // Answered after the commands ran, on the bar's one thread.
+    EXPECT_EQ(playerctl({"status"}), "Stopped");
+    EXPECT_TRUE(x().windows({.title = std::string("Warning")}).empty());
+    x().click({50 + 87, 1 + 8});
     const auto box = x().waitForWindow({.title = std::string("Warning")});
     ASSERT_TRUE(box);
     EXPECT_TRUE(accessibleTreeShows("|label|Error in MCI|"));

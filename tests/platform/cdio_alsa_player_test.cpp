@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -85,14 +86,15 @@ TEST_F(CdioAlsaPlayerTest, PlaysTheTracksFromWhereItStartsToTheEndThenRewinds)
     const DiscImage disc(folder.path(), "tones", threeTones);
     auto p = player(disc);
     ASSERT_TRUE(p.open().ok());
-    EXPECT_EQ(p.trackCount(), 3);
-    EXPECT_EQ(p.trackStart(2), 75);
-    EXPECT_EQ(p.length(), 225);
+    const CdDisc table = p.disc();
+    ASSERT_EQ(table.tracks.size(), 3u);
+    EXPECT_EQ(table.tracks[1].start, 75);
+    EXPECT_EQ(table.end, 225);
     EXPECT_EQ(p.mode(), CdMode::Stopped);
 
     ASSERT_TRUE(p.play(disc.start(2)).ok());
     ASSERT_TRUE(playsToTheEnd(p));
-    EXPECT_EQ(p.position(), p.length());
+    EXPECT_EQ(p.position(), table.end);
     EXPECT_TRUE(sameBytes(readFile(out), played(disc, 3, 75, 225)));
 
     // The media player's play then starts over from the first track (the
@@ -179,6 +181,32 @@ TEST_F(CdioAlsaPlayerTest, NextAndPreviousLandOnTrackStarts)
     EXPECT_TRUE(sameBytes(all.substr(all.size() - fromTrackOne.size()), fromTrackOne));
 }
 
+TEST_F(CdioAlsaPlayerTest, TheGainScalesWhatIsPlayedAndOneLeavesItExact)
+{
+    const DiscImage disc(folder.path(), "tones", {{true, 30}});
+    auto p = player(disc);
+    p.setGain(0.5);
+    ASSERT_TRUE(p.open().ok());
+    ASSERT_TRUE(p.play(std::nullopt).ok());
+    ASSERT_TRUE(playsToTheEnd(p));
+    std::string halved = disc.track(1);
+    for (std::size_t i = 0; i + 1 < halved.size(); i += 2) {
+        std::int16_t sample;
+        std::memcpy(&sample, &halved[i], 2);
+        sample = static_cast<std::int16_t>(sample / 2);
+        std::memcpy(&halved[i], &sample, 2);
+    }
+    EXPECT_TRUE(sameBytes(readFile(out), halved));
+
+    p.close();
+    std::filesystem::remove(out);
+    p.setGain(1.0);
+    ASSERT_TRUE(p.open().ok());
+    ASSERT_TRUE(p.play(disc.start(1)).ok());
+    ASSERT_TRUE(playsToTheEnd(p));
+    EXPECT_TRUE(sameBytes(readFile(out), disc.track(1)));
+}
+
 TEST_F(CdioAlsaPlayerTest, DataTracksAreNeverPlayed)
 {
     const DiscImage between(folder.path(), "between", {{true, 40}, {false, 50}, {true, 40}});
@@ -194,7 +222,9 @@ TEST_F(CdioAlsaPlayerTest, DataTracksAreNeverPlayed)
     const DiscImage last(folder.path(), "last", {{true, 40}, {true, 30}, {false, 50}});
     auto q = player(last);
     ASSERT_TRUE(q.open().ok());
-    EXPECT_EQ(q.length(), 70);
+    const CdDisc table = q.disc();
+    EXPECT_EQ(table.end, 70);
+    EXPECT_EQ(table.tracks.back(), (CdTrack{70, CdTrackKind::Data}));
     ASSERT_TRUE(q.play(last.start(3)).ok());
     ASSERT_TRUE(playsToTheEnd(q));
     EXPECT_EQ(q.position(), 70);
@@ -229,7 +259,7 @@ TEST_P(ImageFormats, PlayTheirDataInTheHostsByteOrder)
     const CdResult opened = p.open();
     std::filesystem::current_path(cwd);
     ASSERT_TRUE(opened.ok()) << opened.error;
-    EXPECT_EQ(p.trackCount(), 2);
+    EXPECT_EQ(p.disc().tracks.size(), 2u);
     ASSERT_TRUE(p.play(std::nullopt).ok());
     ASSERT_TRUE(playsToTheEnd(p));
     EXPECT_TRUE(sameBytes(readFile(out), disc.track(1) + disc.track(2)));
@@ -380,7 +410,7 @@ TEST_F(CdioAlsaPlayerTest, ReadsThatKeepFailingEndThePlayShortOfTheEnd)
     ASSERT_TRUE(p.play(std::nullopt).ok());
     ASSERT_TRUE(playsToTheEnd(p));
     EXPECT_GT(p.position(), 60);
-    EXPECT_LT(p.position(), p.length());
+    EXPECT_LT(p.position(), p.disc().end);
     const std::string all = readFile(out);
     EXPECT_TRUE(sameBytes(all.substr(0, 60 * SectorBytes), played(disc, 2, 0, 60)));
     EXPECT_EQ(all.find_first_not_of('\0', 60 * SectorBytes), std::string::npos);
@@ -398,7 +428,7 @@ TEST_F(CdioAlsaPlayerTest, AnOutputThatCannotOpenFailsEachPlayAndKeepsTheDisc)
             << played.error;
     }
     EXPECT_EQ(p.mode(), CdMode::Stopped);
-    EXPECT_EQ(p.trackCount(), 3);
+    EXPECT_EQ(p.disc().tracks.size(), 3u);
 }
 
 TEST_F(CdioAlsaPlayerTest, ImagesCannotEjectAndTheirPrivateFolderGoesAtClose)
@@ -440,9 +470,9 @@ TEST_P(DiscText, NamesTheAlbumAndTracksReadably)
     const TextRow& row = GetParam();
     const DiscImage disc(folder.path(), "named", row.tracks, row.sheet, {}, row.album);
     auto p = player(disc);
-    EXPECT_EQ(p.text(), CdDiscText{}) << "before open";
+    EXPECT_EQ(p.disc(), CdDisc{}) << "before open";
     ASSERT_TRUE(p.open().ok());
-    const CdDiscText text = p.text();
+    const CdDiscText text = p.disc().text;
     EXPECT_EQ(text.album.title, row.wanted.album.title);
     EXPECT_EQ(text.album.performer, row.wanted.album.performer);
     ASSERT_EQ(text.tracks.size(), row.wanted.tracks.size());
@@ -451,7 +481,7 @@ TEST_P(DiscText, NamesTheAlbumAndTracksReadably)
         EXPECT_EQ(text.tracks[i].performer, row.wanted.tracks[i].performer) << "track " << i + 1;
     }
     p.close();
-    EXPECT_EQ(p.text(), CdDiscText{}) << "after close";
+    EXPECT_EQ(p.disc(), CdDisc{}) << "after close";
 }
 
 const TextRow textRows[] = {
@@ -523,31 +553,6 @@ public:
 private:
     State& m_state;
 };
-
-TEST(CdModeOf, OwnPlayThenTrayThenTheDrivesPlay)
-{
-    using S = CdDrive::Status;
-    using A = CdDrive::Audio;
-    const struct
-    {
-        bool own;
-        S status;
-        A audio;
-        CdMode mode;
-    } rows[] = {
-        {true, S::DiscOk, A::None, CdMode::Playing},
-        {false, S::DiscOk, A::None, CdMode::Stopped},
-        {false, S::DiscOk, A::Playing, CdMode::Playing},
-        {false, S::DiscOk, A::Paused, CdMode::Paused},
-        {false, S::NoInfo, A::Playing, CdMode::Playing},
-        {false, S::TrayOpen, A::None, CdMode::Open},
-        {false, S::NoDisc, A::None, CdMode::NotReady},
-        {false, S::NotReady, A::Playing, CdMode::NotReady},
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(cdModeOf(row.own, row.status, row.audio), row.mode)
-            << row.own << static_cast<int>(row.status) << static_cast<int>(row.audio);
-}
 
 TEST_F(CdioAlsaPlayerTest, TheDrivesOwnPlayIsEndedWhereItIsAndTakenOver)
 {

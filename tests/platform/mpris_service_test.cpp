@@ -41,12 +41,15 @@ public:
     void stop() override {}
     void next() override {}
     void previous() override {}
+    double volume() override { return level; }
+    void setVolume(double value) override { level = value; }
     void setChangedListener(std::function<void()> listener) override
     {
         changed = std::move(listener);
     }
 
     CdNowPlaying now;
+    double level = 1.0;
     int playPauses = 0;
     int plays = 0;
     std::function<void()> duringCommand;
@@ -212,6 +215,33 @@ TEST_F(MprisServiceTest, SendsWhatChangedAlsoWhenPlayEndsByItself)
     EXPECT_EQ(sent[2].value(QStringLiteral("PlaybackStatus")).toString(),
               QStringLiteral("Stopped"));
     EXPECT_TRUE(sent[2].contains(QStringLiteral("Metadata")));
+}
+
+// Media keys do nothing without a device: the applet is told so.
+TEST_F(MprisServiceTest, CommandsAreOfferedOnlyWhileTheDeviceOpens)
+{
+    MprisService service(cd, address);
+    ASSERT_EQ(start(service), true);
+    ChangeRecorder receiver;
+    ASSERT_TRUE(client.connect(QString(), Path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                               QStringLiteral("PropertiesChanged"), &receiver,
+                               SLOT(changed(QDBusMessage))));
+    const QStringList commands{QStringLiteral("CanPlay"), QStringLiteral("CanPause"),
+                               QStringLiteral("CanGoNext"), QStringLiteral("CanGoPrevious")};
+    for (const QString& name : commands)
+        EXPECT_EQ(all(Player).value(name), QVariant(true)) << name.toStdString();
+    cd.now.available = false;
+    cd.changed();
+    ASSERT_TRUE(runUntil([&] { return receiver.sent.size() == 1; }));
+    QStringList told = receiver.sent[0].keys();
+    told.sort();
+    QStringList wanted = commands;
+    wanted.sort();
+    EXPECT_EQ(told, wanted);
+    const QVariantMap player = all(Player);
+    for (const QString& name : commands)
+        EXPECT_EQ(player.value(name), QVariant(false)) << name.toStdString();
+    EXPECT_EQ(player.value(QStringLiteral("CanControl")), QVariant(true));
 }
 
 // A command may show a box and wait for the user: the caller has its answer
