@@ -147,6 +147,26 @@ void DesktopSession::startWindowManager()
         (start.readyFile.empty() && !m_x->windowManagerManagesNewWindows())) {
         throw std::runtime_error(name + " did not take the screen\n" + logTail(log));
     }
+    // No window but the test's: one of the manager's own start would take
+    // the focus from them. Waiting ends early once one shows.
+    bool started = true;
+    if (!start.startedProperty.empty()) {
+        waitUntil([&] {
+            return m_x->rootHasProperty(start.startedProperty) || !m_x->clientWindows().empty();
+        });
+        started = m_x->rootHasProperty(start.startedProperty);
+    }
+    std::string problem;
+    if (!started)
+        problem += " did not finish its start (no " + start.startedProperty + " on the root);";
+    const std::vector<std::string> others = m_x->clientWindows();
+    if (!others.empty()) {
+        problem += " windows mapped before the test:";
+        for (const std::string& window : others)
+            problem += " " + window;
+    }
+    if (!problem.empty())
+        throw std::runtime_error(name + problem + "\n" + logTail(log));
 }
 
 DesktopSession::~DesktopSession()

@@ -115,6 +115,10 @@ WindowManagerStart prepareWindowManager(WindowManager manager, const std::filesy
         const auto init = folder / "fluxbox-init";
         writeFile(init, fluxboxInit);
         start.argv = {"fluxbox", "-rc", init.string()};
+        // Its style's wallpaper is set by fbsetbg through a setter it finds
+        // on PATH (hsetroot, from the test packages); with none it shows a
+        // box saying so, which takes the focus from the test's windows.
+        start.startedProperty = "_XROOTPMAP_ID";
         break;
     }
     case WindowManager::I3: {

@@ -38,6 +38,9 @@ struct WindowManagerStart
     // Where the manager says it handles events, if it can; else a window
     // mapped for the purpose shows it.
     std::filesystem::path readyFile = {};
+    // A root property that shows the programs the manager starts with it
+    // have done their work (a wallpaper set), where it starts any.
+    std::string startedProperty = {};
 };
 
 WindowManagerStart prepareWindowManager(WindowManager manager, const std::filesystem::path& folder);

@@ -299,6 +299,40 @@ bool XConnection::windowManagerManagesNewWindows(std::chrono::milliseconds timeo
     return false;
 }
 
+bool XConnection::rootHasProperty(const std::string& name)
+{
+    return m_impl->property(m_impl->rootWindow, m_impl->atom(name)).has_value();
+}
+
+std::vector<std::string> XConnection::clientWindows()
+{
+    std::vector<Window> clients;
+    if (const auto list = m_impl->property(m_impl->rootWindow, m_impl->atom("_NET_CLIENT_LIST"))) {
+        clients.assign(list->elements.begin(), list->elements.end());
+    } else {
+        // A manager without a client list still marks its clients (and
+        // perhaps windows of its own).
+        for (const WindowId window : windows({}))
+            if (m_impl->property(window, m_impl->atom("WM_STATE")))
+                clients.push_back(window);
+    }
+    std::vector<std::string> names;
+    for (const Window window : clients) {
+        bool panel = false;
+        if (const auto types = m_impl->property(window, m_impl->atom("_NET_WM_WINDOW_TYPE")))
+            for (const long type : types->elements)
+                panel = panel ||
+                        static_cast<Atom>(type) == m_impl->atom("_NET_WM_WINDOW_TYPE_DOCK") ||
+                        static_cast<Atom>(type) == m_impl->atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+        const auto info = windowInfo(window);
+        if (panel || !info)
+            continue;
+        names.push_back("\"" + (info->netWmName.empty() ? info->wmName : info->netWmName) + "\" (" +
+                        info->className + ")");
+    }
+    return names;
+}
+
 WindowId XConnection::createWindow(const QRect& geometry, const QColor& colour,
                                    const std::string& title)
 {

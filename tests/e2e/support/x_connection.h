@@ -81,6 +81,12 @@ public:
     // Maps small windows, one after another, until the window manager has
     // taken one (set WM_STATE on it); destroys them.
     bool windowManagerManagesNewWindows(std::chrono::milliseconds timeout = defaultTimeout);
+    // Whether the root window has the property `name` (such as the
+    // _XROOTPMAP_ID a wallpaper setter leaves).
+    bool rootHasProperty(const std::string& name);
+    // The managed windows of programs other than the manager (docks and
+    // desktop windows left out), each as "title (class)".
+    std::vector<std::string> clientWindows();
 
     // A plain top-level window of one colour, managed as any application's;
     // it lives until destroyWindow or the end of the connection.
