@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "platform/cdio_alsa_player.h"
 #include "platform/dbus_session_control.h"
+#include "platform/file_owner_check.h"
 #include "platform/file_system_names.h"
 #include "platform/fontconfig_faces.h"
 #include "platform/history_file.h"
@@ -102,7 +103,8 @@ int main(int argc, char** argv)
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     int qtArgc = 1;
 
-    const auto settingsFile = SettingsFileName(currentSettingsLocation(), {}, warn);
+    const auto settingsFile =
+        SettingsFileName(currentSettingsLocation(), settingsFileUntrusted, warn);
     std::vector<SettingsMistake> mistakes;
     TBarSettings settings = LoadSettings(settingsFile, warn, &mistakes);
     // Never a box: the bar starts as ever, and says once what it could not take.

@@ -9,6 +9,8 @@
 #include <functional>
 #include <random>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace loftbar::e2e;
 using namespace std::chrono_literals;
@@ -143,5 +145,66 @@ TEST_F(HostileInput, TenThousandParametersStartOneCutCommand)
         expected += word + "\n";
     EXPECT_EQ(readFile(marker), expected);
 }
+
+// A settings file that another user could have written, beside the program
+// or in its folder, as a careless install left them: never read, and what
+// it would start never runs; the user's own settings are read instead.
+struct PlantedRow
+{
+    std::string name;
+    mode_t folderMode;
+    mode_t fileMode;
+    bool folderOfAnother;
+    bool fileOfAnother;
+};
+
+class PlantedSettings : public HostileInput, public ::testing::WithParamInterface<PlantedRow>
+{
+};
+
+TEST_P(PlantedSettings, AreNeverReadAndTheUsersOwnAreRead)
+{
+    const PlantedRow& row = GetParam();
+    if ((row.folderOfAnother || row.fileOfAnother) && ::geteuid() != 0)
+        GTEST_SKIP() << "making files of another user needs root";
+    constexpr uid_t otherUser = 4242;
+    const std::filesystem::path place = programDir() / "libexec";
+    std::filesystem::create_directories(place);
+    std::filesystem::copy_file(LOFTBAR_BINARY, place / "loftbar");
+    const auto planted = writeMarkerProgram(programDir(), "planted");
+    const auto own = writeMarkerProgram(programDir(), "own");
+    const auto plantedFile = place / "loftbar.ini";
+    writeFile(plantedFile, "[RunFirst]\nRun0=" + (programDir() / "planted").string() + "\n");
+    ASSERT_EQ(::chmod(plantedFile.c_str(), row.fileMode), 0);
+    ASSERT_EQ(::chmod(place.c_str(), row.folderMode), 0);
+    if (row.fileOfAnother) {
+        ASSERT_EQ(::chown(plantedFile.c_str(), otherUser, otherUser), 0);
+    }
+    if (row.folderOfAnother) {
+        ASSERT_EQ(::chown(place.c_str(), otherUser, otherUser), 0);
+    }
+    std::filesystem::create_directories(configDir() / "loftbar");
+    writeFile(configDir() / "loftbar" / "loftbar.ini",
+              "[RunFirst]\nRun1=" + (programDir() / "own").string() + "\n");
+
+    auto& bar = launch({(place / "loftbar").string()});
+    // One settings file is read: once the user's own has started its
+    // program, the planted one has been passed over for good.
+    ASSERT_TRUE(waitForFile(own));
+    ASSERT_TRUE(x().waitForWindow({.className = "Tsmalf", .pid = bar.pid()}));
+    EXPECT_FALSE(std::filesystem::exists(planted));
+    const std::string errors = readFile(bar.stderrPath());
+    EXPECT_NE(errors.find("not reading the settings file " + plantedFile.string()),
+              std::string::npos)
+        << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, PlantedSettings,
+                         ::testing::Values(PlantedRow{"FolderOpenToAll", 0777, 0644, false, false},
+                                           PlantedRow{"FileOpenToAll", 0755, 0666, false, false},
+                                           PlantedRow{"FileOfAnotherUser", 0755, 0644, false, true},
+                                           PlantedRow{"FolderOfAnotherUser", 0755, 0644, true,
+                                                      false}),
+                         loftbar::testing_support::CaseName{});
 
 } // namespace

@@ -15,7 +15,11 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
+# Under the loosest umask, so that a folder left to it shows: another user
+# could put a settings file beside the program in one they may write.
+(umask 000 && cmake --install "$build" --prefix "$prefix" >/dev/null)
+loose=$(find "$prefix" -type d -perm /022)
+[[ -z "$loose" ]] || fail "installed folders writable by group or others: $loose"
 
 for file in \
   bin/loftbar libexec/loftbar/loftbar libexec/loftbar/loftbar.html \
@@ -63,8 +67,10 @@ wait "$bar" 2>/dev/null || true
 Xvfb: $(cat "$work/xvfb.log")"
 
 # The Debian package holds the same tree under /usr, with its dependencies.
-(cd "$build" && cpack -G DEB -B "$work/package" >/dev/null)
+(cd "$build" && umask 000 && cpack -G DEB -B "$work/package" >/dev/null)
 deb=$(ls "$work"/package/loftbar_*.deb)
+loose=$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" {print $1, $6}')
+[[ -z "$loose" ]] || fail "package folders other than rwxr-xr-x: $loose"
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6widgets6 qt6-qpa-plugins libc6; do
   grep -q "$needed" <<<"$depends" || fail "package does not depend on $needed: $depends"
