@@ -1,13 +1,16 @@
 #include "platform/history_file.h"
 
 #include "core/run_line.h"
+#include "platform/file_owner_check.h"
 #include "platform/unique_fd.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -25,11 +28,37 @@ enum class ReadResult
 {
     Read,
     Missing,
-    Unreadable
+    Unreadable,
+    Foreign // someone else could have written it: neither read nor replaced
 };
 
-ReadResult readLines(const std::filesystem::path& path, std::vector<std::string>& lines)
+// Why the history's folder is not the user's alone, or nullopt.
+std::optional<std::string> foreignFolder(const std::filesystem::path& folder)
 {
+    struct stat info
+    {
+    };
+    if (::lstat(folder.c_str(), &info) != 0)
+        return std::nullopt; // missing: made private when a line is added
+    if (!S_ISDIR(info.st_mode))
+        return folder.string() + " is not a folder";
+    // The user's own folder is closed again, as a write would: whatever
+    // others put there belongs to them, which the file's check finds.
+    if (info.st_uid == ::getuid() && (info.st_mode & 077) != 0 &&
+        ::chmod(folder.c_str(), 0700) == 0)
+        info.st_mode &= ~mode_t(077);
+    if (const auto problem = foreignWriteAccess(info, false))
+        return folder.string() + " " + *problem;
+    return std::nullopt;
+}
+
+ReadResult readLines(const std::filesystem::path& path, std::vector<std::string>& lines,
+                     std::string& foreign)
+{
+    if (auto problem = foreignFolder(path.parent_path())) {
+        foreign = std::move(*problem);
+        return ReadResult::Foreign;
+    }
     // Non-blocking, so a FIFO put in the file's place cannot stall the read.
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd)
@@ -39,6 +68,10 @@ ReadResult readLines(const std::filesystem::path& path, std::vector<std::string>
     };
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return ReadResult::Unreadable;
+    if (const auto problem = foreignWriteAccess(info, false)) {
+        foreign = path.string() + " " + *problem;
+        return ReadResult::Foreign;
+    }
     std::string text(MaxReadBytes, '\0');
     std::size_t filled = 0;
     while (filled < text.size()) {
@@ -117,11 +150,14 @@ bool replaceFile(const std::filesystem::path& path, const std::string& text)
 
 } // namespace
 
-std::vector<std::string> readHistoryFile(const std::filesystem::path& path)
+std::vector<std::string> readHistoryFile(const std::filesystem::path& path, std::string* foreign)
 {
     std::vector<std::string> lines;
+    std::string why;
     if (!path.empty())
-        readLines(path, lines);
+        readLines(path, lines, why);
+    if (foreign)
+        *foreign = std::move(why);
     return lines;
 }
 
@@ -138,11 +174,11 @@ HistoryWrite addToHistoryFile(const std::filesystem::path& path, const std::stri
     if (folder)
         lockFolder(folder);
     std::vector<std::string> kept;
-    const ReadResult read = readLines(path, kept);
+    const ReadResult read = readLines(path, kept, result.foreign);
     history.replace(std::move(kept));
     history.remember(line);
     result.lines = history.lines();
-    if (read != ReadResult::Unreadable)
+    if (read == ReadResult::Read || read == ReadResult::Missing)
         result.written = replaceFile(path, formatHistory(result.lines));
     // The lock goes with the folder's descriptor.
     return result;
@@ -182,24 +218,39 @@ void deliver(const std::shared_ptr<std::atomic<bool>>& alive, HistoryStore::Line
         Qt::QueuedConnection);
 }
 
+// One line on standard error, the first time the history's place turns
+// out to be open to others.
+void sayForeign(std::atomic<bool>& said, const std::string& foreign)
+{
+    if (!foreign.empty() && !said.exchange(true))
+        std::fprintf(stderr,
+                     "loftbar: not using the run history: %s; lines are kept until Loftbar ends\n",
+                     foreign.c_str());
+}
+
 } // namespace
 
 void HistoryFile::load(Lines done)
 {
-    m_pool->start([path = m_path, alive = m_alive, done = std::move(done)]() mutable {
-        deliver(alive, std::move(done), readHistoryFile(path));
-    });
+    m_pool->start(
+        [path = m_path, alive = m_alive, said = m_saidForeign, done = std::move(done)]() mutable {
+            std::string foreign;
+            auto lines = readHistoryFile(path, &foreign);
+            sayForeign(*said, foreign);
+            deliver(alive, std::move(done), std::move(lines));
+        });
 }
 
 void HistoryFile::add(std::string line, Lines done)
 {
-    m_pool->start(
-        [path = m_path, alive = m_alive, line = std::move(line), done = std::move(done)]() mutable {
-            auto write = addToHistoryFile(path, line);
-            if (!write.written)
-                write.lines.clear();
-            deliver(alive, std::move(done), std::move(write.lines));
-        });
+    m_pool->start([path = m_path, alive = m_alive, said = m_saidForeign, line = std::move(line),
+                   done = std::move(done)]() mutable {
+        auto write = addToHistoryFile(path, line);
+        sayForeign(*said, write.foreign);
+        if (!write.written)
+            write.lines.clear();
+        deliver(alive, std::move(done), std::move(write.lines));
+    });
 }
 
 } // namespace loftbar

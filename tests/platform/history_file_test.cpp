@@ -1,10 +1,14 @@
 #include "platform/history_file.h"
+#include "support/case_name.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -156,6 +160,120 @@ TEST_F(HistoryFileTest, AFolderThatCannotBeWrittenKeepsTheLineInMemory)
     }
     EXPECT_EQ(readHistoryFile(fs::path()), Lines{});
     EXPECT_FALSE(addToHistoryFile(fs::path(), "x").written);
+}
+
+// A throw-away user that owns nothing else on the machine.
+constexpr uid_t OtherUser = 4242;
+
+struct ForeignCase
+{
+    std::string name;
+    bool folderOfAnother;
+    mode_t folderMode;
+    bool fileOfAnother;
+    mode_t fileMode;
+    std::string problem; // what the reason says
+};
+
+class ForeignHistory : public HistoryFileTest, public testing::WithParamInterface<ForeignCase>
+{
+};
+
+// A history that someone else could have written is neither offered nor
+// replaced: the lines stay in memory, and the reason is given.
+TEST_P(ForeignHistory, IsNeitherReadNorWritten)
+{
+    const ForeignCase& c = GetParam();
+    if ((c.folderOfAnother || c.fileOfAnother) && ::geteuid() != 0)
+        GTEST_SKIP() << "making files of another user needs root";
+    const fs::path folder = file.parent_path();
+    fs::create_directories(folder);
+    writeFile(file, "planted by another\n");
+    ASSERT_EQ(::chmod(file.c_str(), c.fileMode), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    if (c.fileOfAnother) {
+        ASSERT_EQ(::chown(file.c_str(), OtherUser, OtherUser), 0);
+    }
+    if (c.folderOfAnother) {
+        ASSERT_EQ(::chown(folder.c_str(), OtherUser, OtherUser), 0);
+    }
+
+    std::string foreign;
+    EXPECT_EQ(readHistoryFile(file, &foreign), Lines{});
+    EXPECT_NE(foreign.find(c.problem), std::string::npos) << foreign;
+    const auto write = addToHistoryFile(file, "xterm");
+    EXPECT_FALSE(write.written);
+    EXPECT_EQ(write.lines, Lines{"xterm"});
+    EXPECT_NE(write.foreign.find(c.problem), std::string::npos) << write.foreign;
+    EXPECT_EQ(readFile(file), "planted by another\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, Lines{"history"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForeignHistory,
+    testing::Values(
+        ForeignCase{"folderOfAnotherOpenToAll", true, 0777, true, 0644, "another user (uid 4242)"},
+        ForeignCase{"folderOfAnother", true, 0700, false, 0600, "another user (uid 4242)"},
+        ForeignCase{"fileOfAnother", false, 0700, true, 0600, "another user (uid 4242)"},
+        ForeignCase{"fileWritableByOthers", false, 0700, false, 0666, "writable by others"},
+        ForeignCase{"fileWritableByTheGroup", false, 0700, false, 0660, "writable by its group"}),
+    testing_support::CaseName());
+
+TEST_F(HistoryFileTest, TheUsersOwnOpenFolderIsClosedBeforeItIsRead)
+{
+    ASSERT_TRUE(addToHistoryFile(file, "kept").written);
+    ::chmod(file.parent_path().c_str(), 0777);
+    std::string foreign;
+    EXPECT_EQ(readHistoryFile(file, &foreign), Lines{"kept"});
+    EXPECT_EQ(foreign, "");
+    EXPECT_EQ(modeOf(file.parent_path()), 0700u);
+}
+
+// A full disk is passed over without a word (no reason is given): the line
+// is kept in memory, the old file stays whole and no temporary file stays.
+TEST_F(HistoryFileTest, AFullDiskKeepsTheLineInMemoryAndTheFileWhole)
+{
+    const fs::path folder = file.parent_path();
+    fs::create_directories(folder);
+    const pid_t child = fork();
+    if (child == 0) {
+        // A tiny file system of its own, seen by this child alone.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=8k,mode=0700") != 0)
+            _exit(77);
+        if (!addToHistoryFile(file, "kept").written)
+            _exit(10);
+        // Fill what room is left.
+        {
+            std::ofstream filler(folder / "filler", std::ios::binary);
+            const std::string block(1024, 'f');
+            for (int i = 0; i < 64 && filler; ++i)
+                filler << block << std::flush;
+        }
+        const auto write = addToHistoryFile(file, std::string(200, 'n'));
+        if (write.written)
+            _exit(11);
+        if (write.lines != Lines{std::string(200, 'n'), "kept"} || !write.foreign.empty())
+            _exit(12);
+        if (readFile(file) != "kept\n")
+            _exit(13);
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename() != "history" && entry.path().filename() != "filler")
+                _exit(14);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no private tmpfs can be mounted here";
+    // 10 the first write, 11 written on a full disk, 12 the lines, 13 the
+    // old file changed, 14 a temporary file left.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

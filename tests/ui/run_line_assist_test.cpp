@@ -35,6 +35,11 @@ public:
     void add(std::string line, Lines done) override
     {
         added.push_back(line);
+        // A full disk or a file that cannot be read: nothing was written.
+        if (failing) {
+            done({});
+            return;
+        }
         RunHistory history;
         history.replace(kept);
         history.remember(line);
@@ -44,6 +49,7 @@ public:
     std::vector<std::string> kept;
     std::vector<std::string> added;
     int loads = 0;
+    bool failing = false;
 };
 
 class FixedNames : public NameSource
@@ -145,6 +151,7 @@ private slots:
     void upAndDownStepThroughHistory_data();
     void upAndDownStepThroughHistory();
     void startedLinesAreKeptFailedOnesNot();
+    void linesThatCannotBeWrittenStayForTheSession();
     void popupOffersKeptLinesThenNames_data();
     void popupOffersKeptLinesThenNames();
     void enterInThePopupAcceptsAndTheNextEnterRunsOnce();
@@ -250,6 +257,25 @@ void RunLineAssistTest::startedLinesAreKeptFailedOnesNot()
     QCOMPARE(f.edit()->text(), QStringLiteral("xterm -rv"));
     f.keys(QStringLiteral("U"));
     QCOMPARE(f.edit()->text(), QStringLiteral("make"));
+}
+
+void RunLineAssistTest::linesThatCannotBeWrittenStayForTheSession()
+{
+    AssistedDialog f;
+    f.history.failing = true;
+    QVERIFY(f.open());
+    for (const auto* line : {"xterm -rv", "xedit notes"}) {
+        f.edit()->setText(QString::fromLatin1(line));
+        f.keys(QStringLiteral("E"));
+        QVERIFY(!f.dialog.isVisible());
+        QVERIFY(f.open());
+    }
+    QCOMPARE(f.history.added.size(), 2u);
+    f.edit()->clear();
+    f.keys(QStringLiteral("U"));
+    QCOMPARE(f.edit()->text(), QStringLiteral("xedit notes"));
+    f.keys(QStringLiteral("U"));
+    QCOMPARE(f.edit()->text(), QStringLiteral("xterm -rv"));
 }
 
 void RunLineAssistTest::popupOffersKeptLinesThenNames_data()
