@@ -3,6 +3,7 @@
 #include "platform/alsa_output.h"
 #include "platform/cd_playback.h"
 #include "platform/cdio_disc_source.h"
+#include "platform/disc_images.h"
 #include "platform/unique_fd.h"
 
 #include <algorithm>
@@ -188,7 +189,7 @@ CdResult CdioAlsaPlayer::Impl::open()
     std::string error;
     if (isDiscImageName(path)) {
         std::unique_ptr<DiscSource> image;
-        if (CdResult r = openCdioImage(path, image); !r.ok())
+        if (CdResult r = openDiscImage(path, image); !r.ok())
             return r;
         if (m_options.drive) {
             m_drive = m_options.drive(path, error);
@@ -242,7 +243,7 @@ const Toc* CdioAlsaPlayer::Impl::toc()
     if (!m_disc && !m_image && m_options.driveDisc.empty())
         m_disc = openCdioDrive(m_path);
     if (!m_disc && !m_image && !m_options.driveDisc.empty()) {
-        if (!openCdioImage(m_options.driveDisc, m_disc).ok())
+        if (!openDiscImage(m_options.driveDisc, m_disc).ok())
             return nullptr;
     }
     if (!m_disc)

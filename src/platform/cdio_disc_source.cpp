@@ -1,9 +1,9 @@
 #include "platform/cdio_disc_source.h"
 
 #include "core/disc_sheet.h"
+#include "platform/disc_source.h"
 
 #include <bit>
-#include <cctype>
 #include <cdio/cdio.h>
 #include <cdio/cdtext.h>
 #include <cdio/logging.h>
@@ -13,8 +13,6 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
-#include <optional>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -24,8 +22,6 @@ namespace loftbar {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::size_t MaxSheetBytes = 1 << 20;
 
 std::string errnoText(const std::string& what, int error)
 {
@@ -38,13 +34,6 @@ void silenceCdio()
 {
     static std::once_flag once;
     std::call_once(once, [] { cdio_log_set_handler(silentCdio); });
-}
-
-std::string lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 struct CdioClose
@@ -142,108 +131,11 @@ CdDiscText readCdText(CdIo_t* cdio)
     return text;
 }
 
-bool readSheet(const fs::path& path, std::string& text, std::string& error)
-{
-    std::error_code failed;
-    const auto size = fs::file_size(path, failed);
-    if (failed) {
-        error = "cannot open disc image " + path.string() + ": " + failed.message();
-        return false;
-    }
-    if (size > MaxSheetBytes) {
-        error = "cannot read disc image " + path.string() + ": not a cue sheet or TOC file";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (!in) {
-        error = errnoText("cannot read disc image " + path.string(), errno);
-        return false;
-    }
-    text = content.str();
-    return true;
-}
-
-fs::path againstFolderOf(const fs::path& sheet, const fs::path& name)
-{
-    return name.is_absolute() ? name : fs::absolute(sheet.parent_path() / name).lexically_normal();
-}
-
-// A disc image opened through a private copy of its sheet.
-struct Image
-{
-    CdioHandle cdio;
-    PrivateFolder folder;
-    ByteOrder order = ByteOrder::Little;
-    std::optional<CdDiscText> text;
-};
-
-// libcdio's cue reader takes its data from the cue's own name with ".bin",
-// ignoring the FILE line: the copy sits beside a link of that name.
-CdResult openCue(const fs::path& path, Image& image)
-{
-    std::string text;
-    std::string error;
-    if (!readSheet(path, text, error))
-        return {error};
-    const std::vector<CueFile> files = cueFiles(text);
-    const std::string cannot = "cannot open disc image " + path.string();
-    if (files.size() != 1)
-        return {cannot + (files.empty() ? ": no data file" : ": more than one data file")};
-    const std::string type = lower(files[0].type);
-    if (type == "motorola")
-        image.order = ByteOrder::Big;
-    else if (type == "binary")
-        image.order = ByteOrder::Little;
-    else
-        return {cannot + ": data of type " + files[0].type + " cannot be played"};
-
-    const fs::path data = againstFolderOf(path, files[0].name);
-    struct stat info
-    {
-    };
-    if (::stat(data.c_str(), &info) != 0)
-        return {errnoText(cannot + ": " + data.string(), errno)};
-    if (CdResult made = PrivateFolder::create(image.folder); !made.ok())
-        return made;
-    const fs::path cue = image.folder.path() / "disc.cue";
-    std::ofstream(cue, std::ios::binary) << text;
-    std::error_code failed;
-    fs::create_symlink(data, image.folder.path() / "disc.bin", failed);
-    if (failed)
-        return {cannot + ": " + failed.message()};
-    image.cdio.reset(cdio_open(cue.c_str(), DRIVER_BINCUE));
-    image.text = cueSheetText(text);
-    return {};
-}
-
-// cdrdao resolves a TOC's file names against the working folder, which is
-// the whole process's: the copy names them absolutely. Raw TOC data is
-// big-endian unless the TOC says SWAP.
-CdResult openToc(const fs::path& path, Image& image)
-{
-    std::string text;
-    std::string error;
-    if (!readSheet(path, text, error))
-        return {error};
-    const std::string rewritten = tocWithFileNames(
-        text, [&path](const std::string& name) { return againstFolderOf(path, name).string(); });
-    image.order = tocSwapsBytes(text) ? ByteOrder::Little : ByteOrder::Big;
-    if (CdResult made = PrivateFolder::create(image.folder); !made.ok())
-        return made;
-    const fs::path toc = image.folder.path() / "disc.toc";
-    std::ofstream(toc, std::ios::binary) << rewritten;
-    image.cdio.reset(cdio_open(toc.c_str(), DRIVER_CDRDAO));
-    return {};
-}
-
 class CdioDiscSource final : public DiscSource
 {
 public:
-    CdioDiscSource(CdioHandle cdio, PrivateFolder folder, ByteOrder order, Toc toc, CdDiscText text,
-                   bool drive)
-        : m_cdio(std::move(cdio)), m_folder(std::move(folder)),
+    CdioDiscSource(CdioHandle cdio, ByteOrder order, Toc toc, CdDiscText text, bool drive)
+        : m_cdio(std::move(cdio)),
           m_swap((order == ByteOrder::Big) != (std::endian::native == std::endian::big)),
           m_toc(std::move(toc)), m_text(std::move(text)), m_drive(drive)
     {
@@ -271,43 +163,30 @@ public:
 
 private:
     CdioHandle m_cdio;
-    PrivateFolder m_folder;
     bool m_swap;
     Toc m_toc;
     CdDiscText m_text;
     bool m_drive;
 };
 
-} // namespace
-
-bool isDiscImageName(const fs::path& path)
+// libcdio reads its sheet as it opens and the data at the first read, by
+// name: that read is made here, and the folder with the names goes at once,
+// so that no way of ending the program leaves it behind.
+CdResult openThroughFolder(const PrivateFolder& folder, const char* name, driver_id_t driver,
+                           ByteOrder order, CdDiscText text, std::unique_ptr<DiscSource>& source)
 {
-    const std::string ext = lower(path.extension().string());
-    return ext == ".cue" || ext == ".toc" || ext == ".nrg";
-}
-
-CdResult openCdioImage(const std::string& path, std::unique_ptr<DiscSource>& source)
-{
-    silenceCdio();
-    Image image;
-    const std::string ext = lower(fs::path(path).extension().string());
-    if (ext == ".cue") {
-        if (CdResult r = openCue(path, image); !r.ok())
-            return r;
-    } else if (ext == ".toc") {
-        if (CdResult r = openToc(path, image); !r.ok())
-            return r;
-    } else {
-        image.cdio.reset(cdio_open(path.c_str(), DRIVER_NRG));
-    }
+    CdioHandle cdio(cdio_open((folder.path() / name).c_str(), driver));
     Toc toc;
-    if (!image.cdio || !readToc(image.cdio.get(), toc))
-        return {"cannot read disc image " + path};
-    CdDiscText text = image.text ? std::move(*image.text) : readCdText(image.cdio.get());
-    source = std::make_unique<CdioDiscSource>(std::move(image.cdio), std::move(image.folder),
-                                              image.order, std::move(toc), std::move(text), false);
+    if (!cdio || !readToc(cdio.get(), toc))
+        return {"cannot be read as a disc image"};
+    std::vector<std::uint8_t> sector(CdSectorBytes);
+    cdio_read_audio_sectors(cdio.get(), sector.data(), toc.starts.front(), 1);
+    source = std::make_unique<CdioDiscSource>(std::move(cdio), order, std::move(toc),
+                                              std::move(text), false);
     return {};
 }
+
+} // namespace
 
 std::string defaultCdioDrive()
 {
@@ -331,8 +210,51 @@ std::unique_ptr<DiscSource> openCdioDrive(const std::string& device)
     CdDiscText text = readCdText(cdio.get());
     const ByteOrder host =
         std::endian::native == std::endian::little ? ByteOrder::Little : ByteOrder::Big;
-    return std::make_unique<CdioDiscSource>(std::move(cdio), PrivateFolder(), host, std::move(toc),
-                                            std::move(text), true);
+    return std::make_unique<CdioDiscSource>(std::move(cdio), host, std::move(toc), std::move(text),
+                                            true);
+}
+
+// libcdio's cue reader takes its data from the cue's own name with ".bin",
+// ignoring the FILE line: the copy sits beside a link of that name.
+CdResult openCdioCue(const std::string& sheet, const fs::path& data, ByteOrder order,
+                     CdDiscText text, std::unique_ptr<DiscSource>& source)
+{
+    silenceCdio();
+    PrivateFolder folder;
+    if (CdResult made = PrivateFolder::create(folder); !made.ok())
+        return made;
+    std::ofstream(folder.path() / "disc.cue", std::ios::binary) << sheet;
+    std::error_code failed;
+    fs::create_symlink(data, folder.path() / "disc.bin", failed);
+    if (failed)
+        return {failed.message()};
+    return openThroughFolder(folder, "disc.cue", DRIVER_BINCUE, order, std::move(text), source);
+}
+
+// cdrdao resolves a TOC's file names against the working folder, which is
+// the whole process's: the copy names them absolutely.
+CdResult openCdioToc(const std::string& sheet, ByteOrder order, CdDiscText text,
+                     std::unique_ptr<DiscSource>& source)
+{
+    silenceCdio();
+    PrivateFolder folder;
+    if (CdResult made = PrivateFolder::create(folder); !made.ok())
+        return made;
+    std::ofstream(folder.path() / "disc.toc", std::ios::binary) << sheet;
+    return openThroughFolder(folder, "disc.toc", DRIVER_CDRDAO, order, std::move(text), source);
+}
+
+CdResult openCdioNrg(const fs::path& image, std::unique_ptr<DiscSource>& source)
+{
+    silenceCdio();
+    CdioHandle cdio(cdio_open(image.c_str(), DRIVER_NRG));
+    Toc toc;
+    if (!cdio || !readToc(cdio.get(), toc))
+        return {"cannot be read as a disc image"};
+    CdDiscText text = readCdText(cdio.get());
+    source = std::make_unique<CdioDiscSource>(std::move(cdio), ByteOrder::Little, std::move(toc),
+                                              std::move(text), false);
+    return {};
 }
 
 } // namespace loftbar

@@ -8,17 +8,19 @@
 
 namespace loftbar {
 
-// Whether the name is one of a disc image libcdio reads (.cue, .toc, .nrg).
-bool isDiscImageName(const std::filesystem::path& path);
-
-// A disc image read with libcdio, through a private copy of its sheet,
-// never by changing the working folder. Fails with the reason.
-CdResult openCdioImage(const std::string& path, std::unique_ptr<DiscSource>& source);
-
 // libcdio's default drive; empty when there is none.
 std::string defaultCdioDrive();
 
 // The disc in a drive; null while it has no readable table.
 std::unique_ptr<DiscSource> openCdioDrive(const std::string& device);
+
+// Images libcdio reads. Each fails with the reason, without the image's name.
+// A cue sheet of one data file: `sheet` is the copy libcdio is given.
+CdResult openCdioCue(const std::string& sheet, const std::filesystem::path& data, ByteOrder order,
+                     CdDiscText text, std::unique_ptr<DiscSource>& source);
+// A TOC whose file names are absolute.
+CdResult openCdioToc(const std::string& sheet, ByteOrder order, CdDiscText text,
+                     std::unique_ptr<DiscSource>& source);
+CdResult openCdioNrg(const std::filesystem::path& image, std::unique_ptr<DiscSource>& source);
 
 } // namespace loftbar

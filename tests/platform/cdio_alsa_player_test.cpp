@@ -328,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
                 f.write("junk.bin", std::string(4 * SectorBytes, '\1'));
                 return f.write("junk.cue", "FILE \"junk.bin\" BINARY\n\x01\xFFgarbage\n").string();
             },
-            "cannot read disc image"},
+            "junk.cue: no TRACK"},
         FaultRow{"TracksPastTheData",
                  [](const TempFolder& f) {
                      f.write("short.bin", std::string(10 * SectorBytes, '\1'));
@@ -338,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
                                              "    INDEX 01 00:20:00\n")
                          .string();
                  },
-                 "cannot read disc image"},
+                 "short.cue: cannot be read as a disc image"},
         FaultRow{"TocTracksPastTheData",
                  [](const TempFolder& f) {
                      f.write("short.bin", std::string(10 * SectorBytes, '\1'));
@@ -347,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
                                              "00:30:00 00:10:00\n")
                          .string();
                  },
-                 "cannot read disc image"},
+                 "short.toc: cannot be read as a disc image"},
         FaultRow{"TocSecondTrackPastTheData",
                  [](const TempFolder& f) {
                      f.write("short.bin", std::string(10 * SectorBytes, '\1'));
@@ -357,21 +357,11 @@ INSTANTIATE_TEST_SUITE_P(
                                              "\"short.bin\" 01:00:00 00:02:00\n")
                          .string();
                  },
-                 "cannot read disc image"},
-        FaultRow{"SeveralDataFiles",
-                 [](const TempFolder& f) {
-                     f.write("a.bin", std::string(SectorBytes, '\1'));
-                     return f
-                         .write("two.cue", "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n"
-                                           "    INDEX 01 00:00:00\nFILE \"a.bin\" BINARY\n"
-                                           "  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n")
-                         .string();
-                 },
-                 "more than one data file"},
+                 "short.toc: cannot be read as a disc image"},
         FaultRow{
             "CorruptNrg",
             [](const TempFolder& f) { return f.write("x.nrg", std::string(5000, 'N')).string(); },
-            "cannot read disc image"}),
+            "x.nrg: cannot be read as a disc image"}),
     CaseName{});
 
 TEST_F(CdioAlsaPlayerTest, ATruncatedImagePlaysWhatItHolds)
@@ -431,23 +421,25 @@ TEST_F(CdioAlsaPlayerTest, AnOutputThatCannotOpenFailsEachPlayAndKeepsTheDisc)
     EXPECT_EQ(p.disc().tracks.size(), 3u);
 }
 
-TEST_F(CdioAlsaPlayerTest, ImagesCannotEjectAndTheirPrivateFolderGoesAtClose)
+// The private folder libcdio reads a sheet's copy from goes as soon as the
+// image is open: no way of ending the program leaves it behind.
+TEST_F(CdioAlsaPlayerTest, ImagesCannotEjectAndTheirPrivateFolderGoesOnceOpen)
 {
     const auto tmp = folder.path() / "tmp";
     std::filesystem::create_directories(tmp);
     const ScopedEnvironment tmpdir("TMPDIR", tmp.string());
-    const DiscImage disc(folder.path(), "tones", threeTones);
-    {
+    for (const auto sheet : {DiscImage::Sheet::Cue, DiscImage::Sheet::Toc}) {
+        std::filesystem::remove(out);
+        const DiscImage disc(folder.path(), "tones", threeTones, sheet);
         auto p = player(disc);
         ASSERT_TRUE(p.open().ok());
-        EXPECT_FALSE(std::filesystem::is_empty(tmp));
+        EXPECT_TRUE(std::filesystem::is_empty(tmp));
         EXPECT_FALSE(p.canEject());
         p.openDoor();
-        p.close();
-        EXPECT_TRUE(std::filesystem::is_empty(tmp));
-        ASSERT_TRUE(p.open().ok());
+        ASSERT_TRUE(p.play(std::nullopt).ok());
+        ASSERT_TRUE(playsToTheEnd(p));
+        EXPECT_TRUE(sameBytes(readFile(out), played(disc, 3, 0, 225)));
     }
-    EXPECT_TRUE(std::filesystem::is_empty(tmp));
 }
 
 struct TextRow
