@@ -1,33 +1,53 @@
 // What differs between window managers, run under the one named by
-// LOFTBAR_E2E_WINDOW_MANAGER (openbox when unset).
+// LOFTBAR_E2E_WINDOW_MANAGER (openbox when unset), with a minimal
+// configuration or, named "openbox-stock", with its package's own.
 #include "loftbar_e2e.h"
 #include "support/e2e_test.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
 using namespace loftbar::e2e;
 
 namespace {
 
-WindowManager chosenWindowManager()
+// "i3" or "i3-stock", as LOFTBAR_E2E_WINDOW_MANAGER names it.
+std::pair<WindowManager, ManagerConfig> chosenDesktop()
 {
-    const char* name = std::getenv("LOFTBAR_E2E_WINDOW_MANAGER");
-    if (name == nullptr || *name == '\0')
-        return WindowManager::Openbox;
+    const char* variable = std::getenv("LOFTBAR_E2E_WINDOW_MANAGER");
+    std::string_view name = variable ? variable : "";
+    if (name.empty())
+        return {WindowManager::Openbox, ManagerConfig::Minimal};
+    ManagerConfig config = ManagerConfig::Minimal;
+    if (name.ends_with("-stock")) {
+        config = ManagerConfig::Stock;
+        name.remove_suffix(6);
+    }
     if (const auto manager = windowManagerNamed(name))
-        return *manager;
-    throw std::invalid_argument(std::string("unknown window manager ") + name);
+        return {*manager, config};
+    throw std::invalid_argument("unknown window manager " + std::string(name));
 }
 
-const auto* const desktopEnvironment =
-    ::testing::AddGlobalTestEnvironment(new DesktopEnvironment({1024, 768}, chosenWindowManager()));
+const auto* const desktopEnvironment = ::testing::AddGlobalTestEnvironment(
+    new DesktopEnvironment({1024, 768}, chosenDesktop().first, chosenDesktop().second));
 
 const QColor statusGreen(192, 220, 192);
 const QColor cdYellow(255, 255, 128);
 const QColor sessionCyan(128, 255, 255);
 const QColor otherWindowBlue(0x1e, 0x90, 0xff);
+
+// xfwm4's compositor draws a window a shade off its own colour (#1e8efc
+// for #1e90ff).
+bool shows(QPoint at, const QColor& colour)
+{
+    const QColor seen = desktop().x().pixel(at);
+    return std::abs(seen.red() - colour.red()) <= 4 &&
+           std::abs(seen.green() - colour.green()) <= 4 &&
+           std::abs(seen.blue() - colour.blue()) <= 4;
+}
 
 const std::string barAt100x200 = "[Position]\nLeft=100\ntop=200\n";
 
@@ -146,7 +166,8 @@ TEST_F(WindowManagers, BarStaysAboveAWindowRaisedOverIt)
     ASSERT_TRUE(waitUntil([&] { return panelsShowAt(QPoint(100, 200)); }));
     otherWindowOver(QPoint(100, 200));
     // The other window is on screen around the bar, and the bar shows over it.
-    EXPECT_TRUE(waitUntil([&] { return x().pixel(QPoint(100, 230)) == otherWindowBlue; }));
+    EXPECT_TRUE(waitUntil([&] { return shows(QPoint(100, 230), otherWindowBlue); }))
+        << ::testing::PrintToString(x().pixel(QPoint(100, 230)));
     EXPECT_TRUE(waitUntil([&] { return panelsShowAt(QPoint(100, 200)); }))
         << ::testing::PrintToString(geometry(bar));
     screenshot("bar-over-another-window", QRect(0, 100, 500, 250));

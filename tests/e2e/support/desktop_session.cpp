@@ -75,8 +75,8 @@ std::vector<pid_t> childrenOf(pid_t parent)
 
 } // namespace
 
-DesktopSession::DesktopSession(ScreenSize screen, WindowManager windowManager)
-    : m_screen(screen), m_manager(windowManager), m_root("loftbar-e2e-"),
+DesktopSession::DesktopSession(ScreenSize screen, WindowManager windowManager, ManagerConfig config)
+    : m_screen(screen), m_manager(windowManager), m_config(config), m_root("loftbar-e2e-"),
       m_env(ProcessEnvironment::current())
 {
     // Orphans of launched programs come back to the test process, which
@@ -126,9 +126,9 @@ DesktopSession::DesktopSession(ScreenSize screen, WindowManager windowManager)
 
 void DesktopSession::startWindowManager()
 {
-    const std::string name(windowManagerName(m_manager));
+    const std::string name = desktopName(m_manager, m_config);
     const std::filesystem::path log = root() / (name + ".log");
-    const WindowManagerStart start = prepareWindowManager(m_manager, root() / name);
+    const WindowManagerStart start = prepareWindowManager(m_manager, m_config, root() / name);
     ProcessEnvironment env = m_env;
     for (const auto& [variable, value] : start.environment) {
         env.set(variable, value);
@@ -245,7 +245,7 @@ void DesktopSession::killStrays()
 void DesktopEnvironment::SetUp()
 {
     try {
-        runningSession = std::make_unique<DesktopSession>(m_screen, m_windowManager);
+        runningSession = std::make_unique<DesktopSession>(m_screen, m_windowManager, m_config);
     } catch (const std::exception& error) {
         // A failed environment makes GoogleTest print its cases as skipped,
         // which ctest counts as a pass: end the run as failed instead.

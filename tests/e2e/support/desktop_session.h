@@ -29,7 +29,8 @@ class DesktopSession
 {
 public:
     explicit DesktopSession(ScreenSize screen = {},
-                            WindowManager windowManager = WindowManager::Openbox);
+                            WindowManager windowManager = WindowManager::Openbox,
+                            ManagerConfig config = ManagerConfig::Minimal);
     ~DesktopSession();
     DesktopSession(const DesktopSession&) = delete;
     DesktopSession& operator=(const DesktopSession&) = delete;
@@ -37,6 +38,7 @@ public:
     const std::string& display() const { return m_display; }
     ScreenSize screenSize() const { return m_screen; }
     WindowManager windowManager() const { return m_manager; }
+    ManagerConfig managerConfig() const { return m_config; }
     const ProcessEnvironment& environment() const { return m_env; }
     XConnection& x() { return *m_x; }
     const std::filesystem::path& root() const { return m_root.path(); }
@@ -62,6 +64,7 @@ private:
 
     ScreenSize m_screen;
     WindowManager m_manager;
+    ManagerConfig m_config;
     testing_support::TempFolder m_root;
     ProcessEnvironment m_env;
     std::string m_display;
@@ -80,8 +83,9 @@ class DesktopEnvironment : public ::testing::Environment
 {
 public:
     explicit DesktopEnvironment(ScreenSize screen = {},
-                                WindowManager windowManager = WindowManager::Openbox)
-        : m_screen(screen), m_windowManager(windowManager)
+                                WindowManager windowManager = WindowManager::Openbox,
+                                ManagerConfig config = ManagerConfig::Minimal)
+        : m_screen(screen), m_windowManager(windowManager), m_config(config)
     {
     }
 
@@ -91,6 +95,7 @@ public:
 private:
     ScreenSize m_screen;
     WindowManager m_windowManager;
+    ManagerConfig m_config;
 };
 
 // The running session; throws std::logic_error when none was registered.

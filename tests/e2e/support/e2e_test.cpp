@@ -40,9 +40,10 @@ void E2eTest::SetUp()
     const std::string name = currentTestName();
     // The same case runs under several window managers.
     const WindowManager manager = desktop().windowManager();
-    m_artifactDir = freshDir(manager == WindowManager::Openbox
+    const ManagerConfig config = desktop().managerConfig();
+    m_artifactDir = freshDir(manager == WindowManager::Openbox && config == ManagerConfig::Minimal
                                  ? artifactRoot() / name
-                                 : artifactRoot() / std::string(windowManagerName(manager)) / name);
+                                 : artifactRoot() / desktopName(manager, config) / name);
     m_programDir = freshDir(desktop().root() / "tests" / name / "program");
     m_configDir = freshDir(desktop().root() / "tests" / name / "config");
 }

@@ -84,10 +84,64 @@ std::optional<WindowManager> windowManagerNamed(std::string_view name)
     return std::nullopt;
 }
 
-WindowManagerStart prepareWindowManager(WindowManager manager, const std::filesystem::path& folder)
+std::string desktopName(WindowManager manager, ManagerConfig config)
+{
+    return std::string(windowManagerName(manager)) +
+           (config == ManagerConfig::Stock ? "-stock" : "");
+}
+
+namespace {
+
+// As the package installs it: its own files, a HOME of its own with nothing
+// in it yet (where a manager copies its defaults on first start).
+void prepareStock(WindowManager manager, const std::filesystem::path& folder,
+                  WindowManagerStart& start)
+{
+    switch (manager) {
+    case WindowManager::Openbox:
+        // Click to focus and raise, key bindings, the desktop menu.
+        start.readyFile = folder / "ready";
+        start.argv = {"openbox",      "--config-file", "/etc/xdg/openbox/rc.xml",
+                      "--sm-disable", "--startup",     "touch " + start.readyFile.string()};
+        break;
+    case WindowManager::Xfwm4:
+        // Its compositor on, as by default.
+        start.argv = {"xfwm4", "--sm-client-disable"};
+        break;
+    case WindowManager::IceWM:
+        start.argv = {"icewm"};
+        break;
+    case WindowManager::Fluxbox:
+        // It copies /etc/X11/fluxbox into ~/.fluxbox: the Debian style and
+        // its wallpaper, set by fbsetbg.
+        start.argv = {"fluxbox"};
+        start.startedProperty = "_XROOTPMAP_ID";
+        break;
+    case WindowManager::I3: {
+        // The package's config as the user's own, which is what makes its
+        // first-run wizard exit at once: i3bar with i3status, dex's
+        // autostart, Alt bindings.
+        const auto config = folder / ".config";
+        std::filesystem::create_directories(config / "i3");
+        std::filesystem::copy_file("/etc/i3/config", config / "i3" / "config");
+        start.environment.emplace_back("XDG_CONFIG_HOME", config.string());
+        start.argv = {"i3"};
+        break;
+    }
+    }
+}
+
+} // namespace
+
+WindowManagerStart prepareWindowManager(WindowManager manager, ManagerConfig managerConfig,
+                                        const std::filesystem::path& folder)
 {
     std::filesystem::create_directories(folder);
     WindowManagerStart start{{}, {{"HOME", folder.string()}}};
+    if (managerConfig == ManagerConfig::Stock) {
+        prepareStock(manager, folder, start);
+        return start;
+    }
     switch (manager) {
     case WindowManager::Openbox: {
         const auto config = folder / "openbox-rc.xml";

@@ -24,9 +24,19 @@ inline constexpr WindowManager allWindowManagers[] = {
     WindowManager::Fluxbox, WindowManager::I3,
 };
 
+// Each manager runs with a minimal configuration the tests write, and with
+// the one its Debian package installs, as a new user gets it.
+enum class ManagerConfig
+{
+    Minimal,
+    Stock,
+};
+
 // "openbox", "xfwm4", "icewm", "fluxbox", "i3": the program's name.
 std::string_view windowManagerName(WindowManager manager);
 std::optional<WindowManager> windowManagerNamed(std::string_view name);
+// The name, with "-stock" for the stock configuration: "openbox-stock".
+std::string desktopName(WindowManager manager, ManagerConfig config);
 
 // How to start one: the command and the variables it needs besides the
 // session's. Its configuration is written under `folder`, which is also its
@@ -43,6 +53,7 @@ struct WindowManagerStart
     std::string startedProperty = {};
 };
 
-WindowManagerStart prepareWindowManager(WindowManager manager, const std::filesystem::path& folder);
+WindowManagerStart prepareWindowManager(WindowManager manager, ManagerConfig managerConfig,
+                                        const std::filesystem::path& folder);
 
 } // namespace loftbar::e2e
