@@ -224,7 +224,7 @@ bool CdControl::guard(const CdResult& result)
 {
     if (result.ok())
         return true;
-    m_view.showDeviceError();
+    m_view.showDeviceError(result.error);
     return false;
 }
 

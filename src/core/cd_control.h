@@ -98,8 +98,9 @@ public:
     virtual ~CdPanelView() = default;
     virtual void setCdCaption(const std::string& caption) = 0;
     virtual void setCdHint(const std::string& hint) = 0;
-    // "Error in MCI", captioned "Warning", an OK button and the stop icon.
-    virtual void showDeviceError() = 0;
+    // "Error in MCI", captioned "Warning", an OK button and the stop icon;
+    // `reason` says what failed ("album.cue: track 3: ...").
+    virtual void showDeviceError(const std::string& reason) = 0;
 };
 
 // The program's side of the CD: the panel's probe, toggle and commands.

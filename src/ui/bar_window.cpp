@@ -25,6 +25,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <cstdio>
 
 namespace loftbar {
 
@@ -517,9 +518,10 @@ void Tsmalf::cdDescriptionChanged()
     QAccessible::updateAccessibility(&changed);
 }
 
-void Tsmalf::showDeviceError()
+void Tsmalf::showDeviceError(const std::string& reason)
 {
-    showMciErrorBox();
+    std::fprintf(stderr, "loftbar: %s\n", reason.c_str());
+    showMciErrorBox(fromUtf8(reason));
 }
 
 } // namespace loftbar

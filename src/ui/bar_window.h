@@ -111,7 +111,7 @@ private:
     // CdPanelView
     void setCdCaption(const std::string& caption) override;
     void setCdHint(const std::string& hint) override;
-    void showDeviceError() override;
+    void showDeviceError(const std::string& reason) override;
     void cdDescriptionChanged();
 
     TBarSettings& m_settings;

@@ -36,13 +36,13 @@ void showSessionFailure(const QString& text)
     box.exec();
 }
 
-void showMciErrorBox(const QString& tried)
+void showMciErrorBox(const QString& reason)
 {
     const QPointer<QWidget> active = QApplication::activeWindow();
     LoftbarMessageBox box(QMessageBox::Critical, QStringLiteral("Warning"),
                           QStringLiteral("Error in MCI"), QMessageBox::Ok);
     box.setObjectName(QStringLiteral("mciErrorBox"));
-    box.setTried(tried);
+    box.setDetailedText(reason);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
     if (active)

@@ -14,10 +14,10 @@ void showOneInstanceMessage();
 void showSessionFailure(const QString& text);
 
 // The CD device error: "Error in MCI", captioned "Warning", with OK and the
-// stop icon, and under it what was tried (the device, the reason). The
-// application's other windows wait while it shows, and the window active
-// before it is active again afterwards.
-void showMciErrorBox(const QString& tried = {});
+// stop icon, and the reason as its details. The application's other windows
+// wait while it shows, and the window active before it is active again
+// afterwards.
+void showMciErrorBox(const QString& reason);
 
 // The "Execute error" box: exclamation icon, OK, owned by the active window,
 // the command line that was tried under its text.

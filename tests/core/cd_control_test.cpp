@@ -28,13 +28,18 @@ public:
         hint = text;
         ++hintSets;
     }
-    void showDeviceError() override { ++errorBoxes; }
+    void showDeviceError(const std::string& reason) override
+    {
+        ++errorBoxes;
+        reasons.push_back(reason);
+    }
 
     std::string caption = ">";
     std::string hint = "play CD [p]";
     int captionSets = 0;
     int hintSets = 0;
     int errorBoxes = 0;
+    std::vector<std::string> reasons;
 };
 
 struct Fixture
@@ -478,6 +483,15 @@ INSTANTIATE_TEST_SUITE_P(
             "NoAudioTrackNoMove", 0, CdMode::Stopped, 3, {}, CdMode::Stopped, {1, 2, 3, 4, 5}}),
     CaseName{});
 
+// The box says "Error in MCI"; why it failed goes with it.
+TEST(CdControl, TheErrorBoxIsGivenTheReason)
+{
+    Fixture f;
+    f.device.openError = "album.cue: track 3: FILE \"03.ogg\": format not supported";
+    f.control->cdpanClick();
+    EXPECT_EQ(f.view.reasons, std::vector<std::string>{f.device.openError});
+}
+
 TEST(CdControl, ToggleTwiceOpensOnceAndPlaysOnFromThePause)
 {
     Fixture f;
@@ -879,9 +893,9 @@ TEST(CdControl, TheListenerHearsOfEveryActionOnceAfterIt)
 class ReenteringView : public RecordingCdView
 {
 public:
-    void showDeviceError() override
+    void showDeviceError(const std::string& reason) override
     {
-        RecordingCdView::showDeviceError();
+        RecordingCdView::showDeviceError(reason);
         if (remote)
             remote->playPause();
     }

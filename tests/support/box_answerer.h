@@ -23,6 +23,7 @@ struct SeenBox
     QString title;
     QString text;
     QString informativeText;
+    QString detailedText;
     // Where it showed, frame included, and the screen it showed on.
     QRect frame;
     QRect screen;
@@ -40,6 +41,7 @@ inline SeenBox readBox(const QMessageBox& box)
     seen.title = box.windowTitle();
     seen.text = box.text();
     seen.informativeText = box.informativeText();
+    seen.detailedText = box.detailedText();
     seen.frame = box.frameGeometry();
     if (box.screen())
         seen.screen = box.screen()->availableGeometry();

@@ -239,6 +239,7 @@ void SmallbCdTest::deviceErrorBox()
     f.click();
     QVERIFY(seen->shown);
     QCOMPARE(seen->text, QStringLiteral("Error in MCI"));
+    QCOMPARE(seen->detailedText, QStringLiteral("cannot open CD device /dev/sr0: No medium found"));
     QCOMPARE(seen->title, QStringLiteral("Warning"));
     QCOMPARE(seen->icon, QMessageBox::Critical);
     QCOMPARE(seen->buttons, QMessageBox::StandardButtons(QMessageBox::Ok));

@@ -121,7 +121,7 @@ void MessageBoxesTest::boxesStandCentredAndShowTheirTitle()
         const char* name;
         std::function<void()> open;
     } boxes[] = {
-        {"MCI", [] { showMciErrorBox(QStringLiteral("Tried the device /dev/sr0")); }},
+        {"MCI", [] { showMciErrorBox(QStringLiteral("/dev/sr0: No medium found")); }},
         {"execute", [] { QtExecuteErrorBox().showExecuteError("File was not found.", "x"); }},
         {"session", [] { showSessionFailure(QStringLiteral("No.")); }},
     };
@@ -134,10 +134,10 @@ void MessageBoxesTest::boxesStandCentredAndShowTheirTitle()
         QVERIFY2(seen.frame.width() >= QFontMetrics(titleFont).horizontalAdvance(seen.title) + 120,
                  b.name);
     }
-    QCOMPARE(answerBox([] {
-                 showMciErrorBox(QStringLiteral("Tried the device /dev/sr0"));
-             }).informativeText,
-             QStringLiteral("Tried the device /dev/sr0"));
+    // The CD box keeps its one line; why it failed is in its details.
+    const auto mci = answerBox([] { showMciErrorBox(QStringLiteral("a.cue: no TRACK")); });
+    QCOMPARE(mci.informativeText, QString());
+    QCOMPARE(mci.detailedText, QStringLiteral("a.cue: no TRACK"));
 }
 
 int main(int argc, char** argv)
