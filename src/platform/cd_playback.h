@@ -3,60 +3,62 @@
 #include "platform/cdio_alsa_player.h"
 #include "platform/disc_source.h"
 
-#include <alsa/asoundlib.h>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace loftbar {
 
-// What one play reads and where it sends it.
+// What one play reads. Shared, so that a thread held up by its sound
+// output never reads a disc the player has let go of.
 struct CdPlaybackRun
 {
-    DiscSource* disc;
-    snd_pcm_t* pcm;
-    Toc toc;
-    CdFrame from;
-    // Asked for a quiet speed: a drive, never an image.
-    CdDrive* drive;
+    std::shared_ptr<DiscSource> disc;
+    // Asked for a quiet speed and read ahead of the play: a drive, never an
+    // image.
+    std::shared_ptr<CdDrive> drive;
 };
 
-// The thread that plays: reads the disc, feeds the output at the audio's
-// pace and keeps `at` where the listener is.
-class CdPlayback
+// The player's own thread: it opens the sound output, reads the disc, feeds
+// the output at the audio's pace and keeps the place the listener has
+// heard, to the sample. Every call into ALSA is made there; the calls below
+// hand over a command and wait a bounded time for its answer, never for the
+// sound server. Nothing runs while nothing plays.
+class CdPlaybackThread
 {
 public:
-    // `speed`: audio seconds played a second where the output does not pace itself.
-    CdPlayback(double speed, std::atomic<CdFrame>& at) : m_speed(speed), m_at(at) {}
-    ~CdPlayback() { stop(); }
-    CdPlayback(const CdPlayback&) = delete;
-    CdPlayback& operator=(const CdPlayback&) = delete;
+    // `output`: an ALSA PCM name. `speed`: audio seconds played a second
+    // where the output does not pace itself. `stopBound`, `playBound`: how
+    // long a stop and a play wait for the thread's answer.
+    CdPlaybackThread(std::string output, double speed, std::chrono::milliseconds stopBound,
+                     std::chrono::milliseconds playBound);
+    ~CdPlaybackThread();
+    CdPlaybackThread(const CdPlaybackThread&) = delete;
+    CdPlaybackThread& operator=(const CdPlaybackThread&) = delete;
 
-    void start(CdPlaybackRun run);
-    // Ends the play and waits for its thread.
+    // Plays from the start of sector `from`, or on from the sample last
+    // heard. Fails when the output cannot open or does not answer in time.
+    CdResult play(CdPlaybackRun run, std::optional<CdFrame> from);
+    // Ends the play where the listener is.
     void stop();
-    bool running() const { return m_thread.joinable(); }
-    bool playing() const { return m_playing; }
+    // Ends the play and lets go of the sound output and the disc.
+    void release();
+    bool playing() const;
+    // The sector being heard.
+    CdFrame position() const;
+    // A place to play on from, set while stopped.
+    void setPosition(CdFrame at);
     // The software volume, 0 to 1, from the next period on.
-    void setGain(double gain) { m_gain = gain; }
+    void setGain(double gain);
+
+    // What the caller and the thread share; the thread keeps it alive.
+    struct Shared;
 
 private:
-    void playback(CdPlaybackRun run);
-    bool stopRequested()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_stop;
-    }
-
-    double m_speed;
-    std::atomic<CdFrame>& m_at;
+    std::shared_ptr<Shared> m_shared;
     std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stop = false;
-    std::atomic<bool> m_playing{false};
-    std::atomic<double> m_gain{1.0};
 };
 
 } // namespace loftbar

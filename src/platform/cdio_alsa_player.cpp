@@ -1,6 +1,5 @@
 #include "platform/cdio_alsa_player.h"
 
-#include "platform/alsa_output.h"
 #include "platform/cd_playback.h"
 #include "platform/cdio_disc_source.h"
 #include "platform/disc_images.h"
@@ -45,7 +44,7 @@ class LinuxCdDrive final : public CdDrive
 public:
     // `disc`: the player's source of the drive's disc, once it has one.
     static std::unique_ptr<CdDrive>
-    open(const std::string& device, const std::unique_ptr<DiscSource>& disc, std::string& error)
+    open(const std::string& device, const std::shared_ptr<DiscSource>& disc, std::string& error)
     {
         UniqueFd fd(::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
         if (fd.get() < 0) {
@@ -102,13 +101,13 @@ public:
     }
 
 private:
-    LinuxCdDrive(UniqueFd fd, int capability, const std::unique_ptr<DiscSource>& disc)
+    LinuxCdDrive(UniqueFd fd, int capability, const std::shared_ptr<DiscSource>& disc)
         : m_fd(std::move(fd)), m_capability(capability), m_disc(disc)
     {
     }
     UniqueFd m_fd;
     int m_capability;
-    const std::unique_ptr<DiscSource>& m_disc;
+    const std::shared_ptr<DiscSource>& m_disc;
 };
 
 // Drives that cannot tell are taken to hold a disc.
@@ -154,21 +153,20 @@ private:
     bool m_open = false;
     std::string m_path; // the device opened
     // A drive's is opened once a disc is in.
-    std::unique_ptr<DiscSource> m_disc;
+    std::shared_ptr<DiscSource> m_disc;
     bool m_image = false;
-    std::unique_ptr<CdDrive> m_drive;
+    std::shared_ptr<CdDrive> m_drive;
     std::optional<Toc> m_toc;
     // Read with the table of contents.
     CdDiscText m_text;
-    PcmHandle m_pcm;
 
     // Where the disc stood at the last close, kept for the same disc.
     std::string m_keptPath;
     std::optional<Toc> m_keptToc;
     CdFrame m_keptAt = 0;
 
-    std::atomic<CdFrame> m_at{0};
-    CdPlayback m_playback{m_options.speed, m_at};
+    CdPlaybackThread m_playback{m_output, m_options.speed, m_options.stopBound,
+                                m_options.playBound};
 };
 
 CdResult CdioAlsaPlayer::Impl::open()
@@ -196,7 +194,7 @@ CdResult CdioAlsaPlayer::Impl::open()
             if (!m_drive)
                 return {error};
         }
-        m_disc = std::move(image);
+        m_disc = std::shared_ptr<DiscSource>(std::move(image));
         m_toc = m_disc->toc();
         m_text = m_disc->text();
         m_image = true;
@@ -213,20 +211,20 @@ CdResult CdioAlsaPlayer::Impl::open()
     }
     m_open = true;
     m_path = path;
-    m_at = m_toc ? m_toc->starts.front() : 0;
+    CdFrame at = m_toc ? m_toc->starts.front() : 0;
     if (m_toc && m_keptToc == m_toc && m_keptPath == m_path)
-        m_at = m_keptAt;
+        at = m_keptAt;
+    m_playback.setPosition(at);
     return {};
 }
 
 void CdioAlsaPlayer::Impl::close()
 {
-    stopThread();
-    m_pcm.reset();
+    m_playback.release();
     if (m_open) {
         m_keptPath = m_path;
         m_keptToc = m_toc;
-        m_keptAt = m_at;
+        m_keptAt = m_playback.position();
     }
     m_open = false;
     m_disc.reset();
@@ -243,14 +241,17 @@ const Toc* CdioAlsaPlayer::Impl::toc()
     if (!m_disc && !m_image && m_options.driveDisc.empty())
         m_disc = openCdioDrive(m_path);
     if (!m_disc && !m_image && !m_options.driveDisc.empty()) {
-        if (!openDiscImage(m_options.driveDisc, m_disc).ok())
+        std::unique_ptr<DiscSource> image;
+        if (!openDiscImage(m_options.driveDisc, image).ok())
             return nullptr;
+        m_disc = std::move(image);
     }
     if (!m_disc)
         return nullptr;
     m_toc = m_disc->toc();
     m_text = m_disc->text();
-    m_at = m_keptToc == m_toc && m_keptPath == m_path ? m_keptAt : m_toc->starts.front();
+    m_playback.setPosition(m_keptToc == m_toc && m_keptPath == m_path ? m_keptAt
+                                                                      : m_toc->starts.front());
     return &*m_toc;
 }
 
@@ -283,7 +284,7 @@ CdFrame CdioAlsaPlayer::Impl::position()
         if (m_drive->audio(at) != CdDrive::Audio::None)
             return at;
     }
-    return m_at;
+    return m_playback.position();
 }
 
 void CdioAlsaPlayer::Impl::takeOverDrive()
@@ -294,7 +295,7 @@ void CdioAlsaPlayer::Impl::takeOverDrive()
     if (m_drive->audio(at) == CdDrive::Audio::None)
         return;
     m_drive->stopAudio();
-    m_at = at;
+    m_playback.setPosition(at);
 }
 
 void CdioAlsaPlayer::Impl::stopThread()
@@ -304,7 +305,7 @@ void CdioAlsaPlayer::Impl::stopThread()
 
 void CdioAlsaPlayer::Impl::halt()
 {
-    if (m_playback.running())
+    if (m_playback.playing())
         stopThread();
     else
         takeOverDrive();
@@ -316,37 +317,33 @@ void CdioAlsaPlayer::Impl::seek(CdFrame to)
     const Toc* disc = toc();
     if (!disc)
         return;
-    m_at = std::clamp(to, disc->starts.front(), disc->audioEnd);
+    m_playback.setPosition(std::clamp(to, disc->starts.front(), disc->audioEnd));
 }
 
 CdResult CdioAlsaPlayer::Impl::play(std::optional<CdFrame> from)
 {
     if (!m_open)
         return {};
-    if (m_playback.running() && m_playback.playing() && !from)
+    if (m_playback.playing() && !from)
         return {};
     if (m_drive && !discIn(m_drive->status()))
         return {};
     const Toc* disc = toc();
     if (!disc || !m_disc)
         return {};
-    stopThread();
-    takeOverDrive();
-    if (!m_pcm) {
-        if (CdResult r = openOutput(m_output, m_pcm); !r.ok())
-            return r;
-    }
-    const CdFrame start = std::clamp(from.value_or(m_at), disc->starts.front(), disc->audioEnd);
-    m_at = start;
-    m_playback.start(
-        CdPlaybackRun{m_disc.get(), m_pcm.get(), *disc, start, m_image ? nullptr : m_drive.get()});
-    return {};
+    if (!m_playback.playing())
+        takeOverDrive();
+    // On from the sample last heard, unless that lies off the disc's audio.
+    const CdFrame at = from.value_or(m_playback.position());
+    const CdFrame start = std::clamp(at, disc->starts.front(), disc->audioEnd);
+    if (start != at)
+        from = start;
+    return m_playback.play(CdPlaybackRun{m_disc, m_image ? nullptr : m_drive}, from);
 }
 
 void CdioAlsaPlayer::Impl::openDoor()
 {
-    stopThread();
-    m_pcm.reset();
+    m_playback.release();
     // Our own handle goes first, so the drive is ours to open; an image is
     // never asked (libcdio frees its data and then crashes).
     if (m_drive && m_drive->canEject()) {

@@ -3,6 +3,7 @@
 #include "core/cd_drive_state.h"
 #include "core/cd_player.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +44,10 @@ struct CdioAlsaPlayerOptions
     // Where a drive's disc is read from. Unset: the drive itself; a cue
     // sheet lets a test play an image as the disc in `drive`.
     std::string driveDisc = {};
+    // How long a stop, a pause and a play wait for the player's thread
+    // when the sound output holds it up.
+    std::chrono::milliseconds stopBound = std::chrono::milliseconds(10);
+    std::chrono::milliseconds playBound = std::chrono::milliseconds(500);
 };
 
 // A CD drive or a disc image (.cue, .toc, .nrg) read with libcdio and played

@@ -32,6 +32,9 @@ using Track = DiscImage::Track;
 constexpr std::size_t SectorBytes = DiscImage::SectorBytes;
 // Twenty seconds of audio a second: a test disc of three seconds plays in 150 ms.
 constexpr double TestSpeed = 20;
+// A pause waits this long for the player's thread: on a busy machine the
+// thread may take longer than the bar's own bound to say where it stopped.
+constexpr auto PatientStop = std::chrono::seconds(10);
 
 // The bytes a disc plays from sector `from` to sector `to`.
 std::string played(const DiscImage& disc, int tracks, int from, int to)
@@ -69,6 +72,7 @@ protected:
     CdioAlsaPlayer player(const DiscImage& disc, CdioAlsaPlayerOptions options = {})
     {
         options.speed = TestSpeed;
+        options.stopBound = PatientStop;
         return CdioAlsaPlayer(disc.sheet().string(), fileOutput(), std::move(options));
     }
     bool playsToTheEnd(CdPlayer& p)
@@ -630,7 +634,8 @@ TEST_F(CdioAlsaPlayerTest, ADrivePausedAheadOfWhatItReadLosesAndRepeatsNothing)
         {.speed = TestSpeed / 4,
          .drive = [&drive](const std::string&,
                            std::string&) { return std::make_unique<FakeDrive>(drive); },
-         .driveDisc = disc.sheet().string()});
+         .driveDisc = disc.sheet().string(),
+         .stopBound = PatientStop});
     ASSERT_TRUE(p.open().ok());
     ASSERT_TRUE(p.play(std::nullopt).ok());
     ASSERT_TRUE(waitUntil([&] { return p.position() >= 40; }));
