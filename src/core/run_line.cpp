@@ -19,6 +19,20 @@ CommandSplit splitRunLine(std::string_view line)
     return splitAtFirstBlank(line);
 }
 
+std::string withHomeFolder(std::string_view program, std::string_view home)
+{
+    if (home.empty() || !(program == "~" || program.starts_with("~/")))
+        return std::string(program);
+    std::string folder(home);
+    // "/" as home must not give "//bin".
+    while (folder.size() > 1 && folder.ends_with('/'))
+        folder.pop_back();
+    std::string_view rest = program.substr(1);
+    if (folder == "/" && rest.starts_with('/'))
+        rest.remove_prefix(1);
+    return folder + std::string(rest);
+}
+
 ChosenFileLine runLineForChosenFile(std::string_view path)
 {
     // The line holds no control characters, and a path without its own

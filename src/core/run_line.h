@@ -16,6 +16,10 @@ inline constexpr std::size_t RunLineMaxLength = 250;
 // line splits at its first blank, as RunCommandLine does.
 CommandSplit splitRunLine(std::string_view line);
 
+// The program part with a leading "~" or "~/" as the home folder, as the
+// completion offers it; "~user" and an unknown home leave it as typed.
+std::string withHomeFolder(std::string_view program, std::string_view home);
+
 // Why a chosen file cannot go into the edit line.
 enum class ChosenFileRefusal
 {

@@ -4,6 +4,7 @@
 #include "core/run_line.h"
 #include "core/session_control.h"
 #include "ui/centred_window.h"
+#include "ui/executables_filter.h"
 #include "ui/fonts.h"
 #include "ui/message_box.h"
 #include "ui/prompts.h"
@@ -229,7 +230,8 @@ void Tbigf::brunClick()
         return;
     const CommandSplit split = splitRunLine(m_edit1->text().toStdString());
     m_launcher.ExecParams = split.params;
-    m_launcher.ExecFileName = split.program;
+    m_launcher.ExecFileName =
+        withHomeFolder(split.program, qEnvironmentVariable("HOME").toStdString());
     // A failure has been shown by then; the line stays for the user to correct.
     m_launcher.ExecuteFile([this, line = m_edit1->text()](std::uint16_t result) {
         if (result < 32)
@@ -247,6 +249,7 @@ void Tbigf::bbrowseClick()
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters(browseFilters());
+    new ExecutablesFilter(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
 

@@ -36,6 +36,26 @@ INSTANTIATE_TEST_SUITE_P(
                     RunSplitCase{"quoteLaterIsText", "echo \"a b\"", "echo", "\"a b\""}),
     testing_support::CaseName());
 
+TEST(RunLine, ALeadingTildeIsTheHomeFolder)
+{
+    const struct
+    {
+        const char* program;
+        const char* home;
+        const char* expanded;
+    } cases[] = {
+        {"~", "/home/ann", "/home/ann"},
+        {"~/bin/tool", "/home/ann", "/home/ann/bin/tool"},
+        {"~/bin/tool", "/home/ann/", "/home/ann/bin/tool"},
+        {"~/x", "/", "/x"},
+        {"~bob/x", "/home/ann", "~bob/x"},
+        {"~/x", "", "~/x"},
+        {"a~/x", "/home/ann", "a~/x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(withHomeFolder(c.program, c.home), c.expanded) << c.program << " " << c.home;
+}
+
 struct ChosenFileCase
 {
     const char* name;

@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -22,6 +23,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -122,6 +124,7 @@ private slots:
 
     void browseReplacesTheLine_data();
     void browseReplacesTheLine();
+    void browseExecutablesShowFilesWithTheExecuteBit();
 
     void restartHidesThenAsks_data();
     void restartHidesThenAsks();
@@ -311,6 +314,10 @@ void RunDialogTest::runStartsOnceAndHidesOnSuccess_data()
     QTest::newRow("empty line") << "" << true << 2 << ""
                                 << ""
                                 << "File was not found.";
+    QTest::newRow("~/ is the home folder")
+        << "~/bin/tool ~/x" << false << 33
+        << qEnvironmentVariable("HOME") + QStringLiteral("/bin/tool") << "~/x"
+        << "";
 }
 
 void RunDialogTest::runStartsOnceAndHidesOnSuccess()
@@ -343,6 +350,7 @@ void RunDialogTest::runStartsOnceAndHidesOnSuccess()
         QCOMPARE(seen.title, QStringLiteral("Execute error"));
         QCOMPARE(seen.text, error);
         QCOMPARE(seen.owner, &f.dialog);
+        QVERIFY2(seen.informativeText.contains(program), qPrintable(seen.informativeText));
     }
     QCOMPARE(f.dialog.isVisible(), result < 32);
     QCOMPARE(f.edit()->text(), line);
@@ -539,6 +547,75 @@ void RunDialogTest::hidingKeepsTheLine()
     QCOMPARE(f.focus(), f.edit());
 }
 
+void RunDialogTest::browseExecutablesShowFilesWithTheExecuteBit()
+{
+    const testing_support::TempFolder folder;
+    const QString dir = QString::fromStdString(folder.path().string());
+    for (const char* name : {"tool.sh", "notes.txt", "SETUP.EXE", "run"}) {
+        QFile file(dir + QLatin1Char('/') + QLatin1String(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    for (const char* name : {"tool.sh", "run"})
+        QVERIFY(QFile::setPermissions(dir + QLatin1Char('/') + QLatin1String(name),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QDir(dir).mkdir(QStringLiteral("sub"));
+
+    RunDialog f;
+    QVERIFY(f.open());
+    // What the list shows under the first filter, then under "Documents".
+    QStringList executables, documents;
+    ModalAnswer<QFileDialog> look([&](QFileDialog* dialog) {
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        if (!view)
+            qFatal("the file dialog has no list of files");
+        if (dialog->directory().absolutePath() != dir) {
+            dialog->setDirectory(dir);
+            return false;
+        }
+        const auto shown = [view] {
+            QStringList names;
+            const QModelIndex root = view->rootIndex();
+            for (int row = 0; row < view->model()->rowCount(root); ++row)
+                names << view->model()->index(row, 0, root).data().toString();
+            names.sort();
+            return names;
+        };
+        // The folder loads on a thread of its own, its entries in one batch.
+        if (executables.isEmpty()) {
+            if (!shown().contains(QStringLiteral("SETUP.EXE")))
+                return false;
+            executables = shown();
+            // As a user picks a filter: two steps down in its list.
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            if (!types)
+                qFatal("the file dialog has no list of filters");
+            QTest::keyClick(types, Qt::Key_Down);
+            QTest::keyClick(types, Qt::Key_Down);
+            return false;
+        }
+        if (documents.isEmpty()) {
+            documents = shown();
+            if (!documents.contains(QStringLiteral("notes.txt")))
+                documents.clear();
+            else
+                for (int up = 0; up < 2; ++up)
+                    QTest::keyClick(dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")),
+                                    Qt::Key_Up);
+            return false;
+        }
+        // Back at the first filter, the same files as at first.
+        if (shown() != executables)
+            return false;
+        dialog->reject();
+        return true;
+    });
+    QTest::keyClick(f.edit(), Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(look.answered(), 1);
+    QCOMPARE(executables, (QStringList{QStringLiteral("SETUP.EXE"), QStringLiteral("run"),
+                                       QStringLiteral("sub"), QStringLiteral("tool.sh")}));
+    QCOMPARE(documents, (QStringList{QStringLiteral("notes.txt"), QStringLiteral("sub")}));
+}
+
 void RunDialogTest::browseReplacesTheLine_data()
 {
     QTest::addColumn<bool>("byKey");
@@ -604,11 +681,13 @@ void RunDialogTest::browseReplacesTheLine()
             dialog->setDirectory(QFileInfo(file).absolutePath());
             dialog->selectNameFilter(QStringLiteral("All files (*)"));
             auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
-            auto* model = view ? qobject_cast<QFileSystemModel*>(view->model()) : nullptr;
+            auto* proxy = view ? qobject_cast<QSortFilterProxyModel*>(view->model()) : nullptr;
+            auto* model = proxy ? qobject_cast<QFileSystemModel*>(proxy->sourceModel()) : nullptr;
             if (!model)
                 qFatal("the file dialog has no list of files");
-            view->selectionModel()->select(model->index(file), QItemSelectionModel::ClearAndSelect |
-                                                                   QItemSelectionModel::Rows);
+            view->selectionModel()->select(proxy->mapFromSource(model->index(file)),
+                                           QItemSelectionModel::ClearAndSelect |
+                                               QItemSelectionModel::Rows);
             // The folder may still be loading, which drops a selection.
             if (dialog->selectedFiles() != QStringList{file})
                 return false;
