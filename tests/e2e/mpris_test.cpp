@@ -182,6 +182,97 @@ TEST_F(Mpris, WithoutADeviceMediaKeysDoNothingAndAClickShowsErrorInMci)
     EXPECT_EQ(playerctl({"status"}), "Stopped");
 }
 
+// Every call of a flood reaches the bar's one thread; the clock's read-out
+// still changes every second: calls that change nothing do no work, a
+// repeated command runs once, a huge argument is refused at once.
+TEST_F(Mpris, AFloodOfCallsLeavesTheReadOutTicking)
+{
+    const auto discs = programDir() / "discs";
+    std::filesystem::create_directories(discs);
+    const DiscImage disc(discs, "tones", {{true, 30 * 75}, {true, 30 * 75}});
+    showBar("Device=discs/tones.cue\nAudio=null\n");
+    ASSERT_TRUE(listed());
+
+    // The status panel's read-out, grabbed as it changes.
+    const QRect bpanel(50, 1, 80, 17);
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::time_point> ticks;
+    QImage last = x().grab(bpanel);
+    const auto watch = [&] {
+        const QImage now = x().grab(bpanel);
+        if (now != last) {
+            ticks.push_back(Clock::now());
+            last = now;
+        }
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        watch();
+        return ticks.size() >= 2;
+    }));
+
+    // Sent without waiting for the answers; the Get at the end is answered
+    // once all before it were. The last Play is the one that holds: once the
+    // player says Playing, the flood's work is done.
+    auto& flood =
+        launch({"/usr/bin/python3", "-c",
+                "import dbus, dbus.lowlevel\n"
+                "bus = dbus.SessionBus()\n"
+                "dest, path = 'org.mpris.MediaPlayer2.loftbar', '/org/mpris/MediaPlayer2'\n"
+                "player = 'org.mpris.MediaPlayer2.Player'\n"
+                "props = 'org.freedesktop.DBus.Properties'\n"
+                "def send(member):\n"
+                "    bus.send_message(dbus.lowlevel.MethodCallMessage(\n"
+                "        dest, path, player, member))\n"
+                "for i in range(5000):\n"
+                "    send('Play')\n"
+                "    send('Stop')\n"
+                "huge = dbus.lowlevel.MethodCallMessage(dest, path, props, 'Set')\n"
+                "huge.append(player, 'Volume',\n"
+                "            dbus.String('x' * 20 * 1024 * 1024, variant_level=1))\n"
+                "bus.send_message(huge)\n"
+                "for i in range(10000):\n"
+                "    send('Stop')\n"
+                "send('Play')\n"
+                "bus.get_object(dest, path).Get(player, 'PlaybackStatus',\n"
+                "    dbus_interface=props, timeout=100)\n"
+                "print('answered', flush=True)\n"});
+    const Clock::time_point began = Clock::now();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            watch();
+            return readFile(flood.stdoutPath()).starts_with("answered");
+        },
+        90s))
+        << readFile(flood.stderrPath());
+    EXPECT_TRUE(waitUntil([&] {
+        watch();
+        auto& status = launch({"playerctl", "--player=loftbar", "status"});
+        return status.waitForExit(20s) == 0 && readFile(status.stdoutPath()) == "Playing\n";
+    }));
+    const Clock::time_point answered = Clock::now();
+    const std::size_t before = ticks.size();
+    ASSERT_TRUE(waitUntil([&] {
+        watch();
+        return ticks.size() >= before + 1;
+    }));
+
+    // The longest gap between two ticks from before the flood to after it.
+    Clock::duration longest{};
+    for (std::size_t i = 1; i < ticks.size(); ++i) {
+        if (ticks[i] > began)
+            longest = std::max(longest, ticks[i] - ticks[i - 1]);
+    }
+    const auto ms = [](Clock::duration d) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+    };
+    EXPECT_LT(longest, 1500ms) << "the flood took " << ms(answered - began) << " ms";
+    RecordProperty("longest_tick_gap_ms", std::to_string(ms(longest)));
+    RecordProperty("flood_ms", std::to_string(ms(answered - began)));
+    // The huge volume changed nothing.
+    EXPECT_EQ(playerctl({"volume"}), "1.000000");
+    EXPECT_TRUE(panelShows("=", "pause CD [p]"));
+}
+
 // Without the bus, or with the name another program's, the CD works as
 // before and nothing is said.
 TEST_F(Mpris, WithoutTheBusOrTheNameTheBarSaysNothingAndPlays)
