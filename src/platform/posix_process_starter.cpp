@@ -2,8 +2,10 @@
 
 #include "core/command_words.h"
 #include "platform/child_reaper.h"
+#include "platform/child_spawn.h"
 #include "platform/default_application.h"
 #include "platform/path_search.h"
+#include "platform/watched_child.h"
 
 #include <cerrno>
 #include <cstring>
@@ -25,145 +27,11 @@ namespace loftbar {
 
 namespace {
 
-// Owns an initialised posix_spawn_file_actions_t (kept on the heap, since
-// POSIX does not promise that the object may be copied byte by byte).
-class SpawnFileActions
-{
-public:
-    // Errno of the initialisation, 0 when it worked.
-    int init()
-    {
-        auto actions = std::make_unique<posix_spawn_file_actions_t>();
-        if (const int error = posix_spawn_file_actions_init(actions.get()))
-            return error;
-        m_actions.reset(actions.release());
-        return 0;
-    }
-    posix_spawn_file_actions_t* get() const { return m_actions.get(); }
-
-private:
-    struct Destroy
-    {
-        void operator()(posix_spawn_file_actions_t* actions) const
-        {
-            posix_spawn_file_actions_destroy(actions);
-            delete actions;
-        }
-    };
-    std::unique_ptr<posix_spawn_file_actions_t, Destroy> m_actions;
-};
-
-// Owns an initialised posix_spawnattr_t.
-class SpawnAttributes
-{
-public:
-    int init()
-    {
-        auto attributes = std::make_unique<posix_spawnattr_t>();
-        if (const int error = posix_spawnattr_init(attributes.get()))
-            return error;
-        m_attributes.reset(attributes.release());
-        return 0;
-    }
-    posix_spawnattr_t* get() const { return m_attributes.get(); }
-
-private:
-    struct Destroy
-    {
-        void operator()(posix_spawnattr_t* attributes) const
-        {
-            posix_spawnattr_destroy(attributes);
-            delete attributes;
-        }
-    };
-    std::unique_ptr<posix_spawnattr_t, Destroy> m_attributes;
-};
-
-// Builds the file actions of every start: stdin, stdout and stderr on
-// /dev/null, every other descriptor closed.
-int prepareFileActions(SpawnFileActions& actions)
-{
-    if (const int error = actions.init())
-        return error;
-    posix_spawn_file_actions_t* fa = actions.get();
-    if (const int error = posix_spawn_file_actions_addopen(fa, 0, "/dev/null", O_RDONLY, 0))
-        return error;
-    if (const int error = posix_spawn_file_actions_addopen(fa, 1, "/dev/null", O_WRONLY, 0))
-        return error;
-    if (const int error = posix_spawn_file_actions_addopen(fa, 2, "/dev/null", O_WRONLY, 0))
-        return error;
-    return posix_spawn_file_actions_addclosefrom_np(fa, 3);
-}
-
-// New session, empty signal mask, every catchable signal at its default.
-int prepareAttributes(SpawnAttributes& attributes)
-{
-    if (const int error = attributes.init())
-        return error;
-    posix_spawnattr_t* attr = attributes.get();
-    sigset_t mask;
-    sigemptyset(&mask);
-    if (const int error = posix_spawnattr_setsigmask(attr, &mask))
-        return error;
-    // Every signal, glibc's two internal ones (32, 33) included: sigfillset
-    // leaves those out, and glibc's child then sets them to SIG_IGN, which
-    // the new program would inherit. Setting every bit of the set by hand
-    // makes the child set them to SIG_DFL like all others. Safe: the child
-    // is a process of its own that no thread of ours signals.
-    sigset_t defaults;
-    std::memset(&defaults, 0xff, sizeof defaults);
-    sigdelset(&defaults, SIGKILL);
-    sigdelset(&defaults, SIGSTOP);
-    if (const int error = posix_spawnattr_setsigdefault(attr, &defaults))
-        return error;
-    const short flags = POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    return posix_spawnattr_setflags(attr, flags);
-}
-
-struct Spawned
-{
-    int error = 0; // errno of the start (exec errors included), 0 on success
-    pid_t pid = -1;
-};
-
-// Starts the program file `path` with the argument vector `args` (args[0]
-// included) and the environment `environment`. glibc's posix_spawn never
-// retries an ENOEXEC file with /bin/sh.
-Spawned spawnProcess(const std::string& path, const std::vector<std::string>& args,
-                     const std::vector<std::string>& environment)
-{
-    Spawned result;
-    SpawnFileActions actions;
-    if ((result.error = prepareFileActions(actions)))
-        return result;
-    SpawnAttributes attributes;
-    if ((result.error = prepareAttributes(attributes)))
-        return result;
-
-    const auto pointers = [](const std::vector<std::string>& texts) {
-        std::vector<char*> list;
-        list.reserve(texts.size() + 1);
-        for (const auto& text : texts)
-            list.push_back(const_cast<char*>(text.c_str()));
-        list.push_back(nullptr);
-        return list;
-    };
-    const std::vector<char*> argv = pointers(args);
-    const std::vector<char*> envp = pointers(environment);
-
-    pid_t pid = -1;
-    result.error =
-        posix_spawn(&pid, path.c_str(), actions.get(), attributes.get(), argv.data(), envp.data());
-    if (result.error == 0)
-        result.pid = pid;
-    return result;
-}
-
 // Starts a program detached: a new session, reaped once it ends.
 int startDetached(const std::string& path, const std::vector<std::string>& args,
                   const std::vector<std::string>& environment)
 {
-    const Spawned spawned = spawnProcess(path, args, environment);
+    const Spawned spawned = spawnChild(path, args, environment);
     if (spawned.error == 0)
         reapWhenEnded(spawned.pid);
     return spawned.error;
@@ -256,15 +124,18 @@ std::vector<std::string> currentEnvironment()
     return entries;
 }
 
-PosixProcessStarter::PosixProcessStarter(std::chrono::milliseconds lookupTimeout)
-    : PosixProcessStarter(currentEnvironment(), lookupTimeout)
+PosixProcessStarter::PosixProcessStarter(std::chrono::milliseconds lookupTimeout,
+                                         std::chrono::milliseconds openWatch)
+    : PosixProcessStarter(currentEnvironment(), lookupTimeout, openWatch)
 {
 }
 
 PosixProcessStarter::PosixProcessStarter(std::vector<std::string> environment,
-                                         std::chrono::milliseconds lookupTimeout)
+                                         std::chrono::milliseconds lookupTimeout,
+                                         std::chrono::milliseconds openWatch)
     : m_environment(std::move(environment)),
-      m_lookup(std::make_unique<DefaultApplicationLookup>(lookupTimeout))
+      m_lookup(std::make_unique<DefaultApplicationLookup>(m_environment, lookupTimeout)),
+      m_openWatch(openWatch)
 {
 }
 
@@ -326,7 +197,6 @@ std::optional<std::uint16_t> PosixProcessStarter::startOrLookUp(std::string_view
     if (::stat(path.c_str(), &info) != 0)
         return execResultFromErrno(errno);
 
-    const bool folder = S_ISDIR(info.st_mode);
     if (S_ISREG(info.st_mode) && (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) {
         if (inWorkingFolder)
             return ExecResultValue::FileNotFound;
@@ -345,16 +215,24 @@ std::optional<std::uint16_t> PosixProcessStarter::startOrLookUp(std::string_view
         return ExecResultValue::PathNotFound;
 
     // The lookup is this object's own: `done` never comes after it is gone.
-    m_lookup->find(*target, folder, [this, target = *target, done = std::move(done)](bool found) {
-        // xdg-open takes one name; the parameters are not passed to
-        // documents. Where no desktop runs it runs the viewer in the
-        // foreground, so it is never waited for here.
+    m_lookup->find(*target, [this, target = *target, done = std::move(done)](bool found) mutable {
         const std::string xdgOpen = findProgramOnPath("xdg-open");
-        if (!found || xdgOpen.empty() ||
-            startDetached(xdgOpen, {"xdg-open", target}, m_environment) != 0)
+        if (!found || xdgOpen.empty()) {
             done(ExecResultValue::NoAssociation);
-        else
-            done(ExecResultValue::Started);
+            return;
+        }
+        // xdg-open takes one name; the parameters are not passed to
+        // documents. A desktop's opener returns at once, and so does a
+        // failure; where no desktop runs xdg-open runs the viewer in the
+        // foreground, so one still running after a while has started it.
+        new WatchedChild(m_lookup.get(), xdgOpen, {"xdg-open", target}, m_environment, false,
+                         m_openWatch, WatchedChild::Overtime::LeaveRunning,
+                         [done = std::move(done)](const WatchedChild::Outcome& outcome) {
+                             const bool opened =
+                                 outcome.startError == 0 && (!outcome.ended || outcome.succeeded);
+                             done(opened ? ExecResultValue::Started
+                                         : ExecResultValue::NoAssociation);
+                         });
     });
     return std::nullopt;
 }

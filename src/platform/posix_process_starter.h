@@ -26,20 +26,29 @@ class DefaultApplicationLookup;
 // zombie stays and the caller never waits while the child runs.
 //
 // Documents and folders are opened with `xdg-open <absolute path>` once
-// their default application has been found (DefaultApplicationLookup; none:
-// NoAssociation). That lookup runs while the caller's event loop goes on, and
-// its result follows from there; every other result comes at once. The
-// parameter text is ignored for documents and folders, since xdg-open takes
-// exactly one name.
+// their default application has been found by xdg-open's own lookup
+// (DefaultApplicationLookup; none: NoAssociation). xdg-open's exit is then
+// watched for `openWatch`: a failure is NoAssociation too, and one still
+// running then has started a viewer. Both run while the caller's event loop
+// goes on, and the result follows from there; every other result comes at
+// once. The parameter text is ignored for documents and folders, since
+// xdg-open takes exactly one name. The lookup's queries and xdg-open are
+// started as every other child is.
 class PosixProcessStarter final : public ProcessStarter
 {
 public:
-    // `lookupTimeout` bounds the association lookup of a document.
-    explicit PosixProcessStarter(std::chrono::milliseconds lookupTimeout = std::chrono::seconds(3));
+    // `lookupTimeout` bounds each query of a document's association.
+    explicit PosixProcessStarter(std::chrono::milliseconds lookupTimeout = std::chrono::seconds(3),
+                                 std::chrono::milliseconds openWatch = DefaultOpenWatch);
     // Started programs get `environment` ("NAME=value" entries), not the
     // caller's environment at the time of the start.
     explicit PosixProcessStarter(std::vector<std::string> environment,
-                                 std::chrono::milliseconds lookupTimeout = std::chrono::seconds(3));
+                                 std::chrono::milliseconds lookupTimeout = std::chrono::seconds(3),
+                                 std::chrono::milliseconds openWatch = DefaultOpenWatch);
+
+    // How long xdg-open is watched for a failure: it fails in well under a
+    // second where it finds no way to open a file.
+    static constexpr std::chrono::milliseconds DefaultOpenWatch{1500};
     ~PosixProcessStarter() override;
     PosixProcessStarter(const PosixProcessStarter&) = delete;
     PosixProcessStarter& operator=(const PosixProcessStarter&) = delete;
@@ -65,6 +74,7 @@ private:
 
     std::vector<std::string> m_environment;
     std::unique_ptr<DefaultApplicationLookup> m_lookup;
+    std::chrono::milliseconds m_openWatch;
 };
 
 // The program's environment as it is now, for the programs it starts: taken

@@ -26,12 +26,13 @@ class RunHistory : public E2eTest
 protected:
     // Starts the bar with a private state folder and opens the run dialog;
     // PATH is the program folder's and the system's unless `path` is given.
-    ChildProcess& openRunDialog(const std::string& path = {})
+    ChildProcess& openRunDialog(const std::string& path = {}, EnvChanges more = {})
     {
         std::filesystem::create_directories(programDir());
         const std::string searched = path.empty() ? programDir().string() + ":/usr/bin:/bin" : path;
-        ChildProcess& bar = launchLoftbar(
-            {.environment = {{"PATH", searched}, {"XDG_STATE_HOME", stateDir().string()}}});
+        more.emplace_back("PATH", searched);
+        more.emplace_back("XDG_STATE_HOME", stateDir().string());
+        ChildProcess& bar = launchLoftbar({.environment = more});
         const auto id = x().waitForWindow(barQuery);
         if (!id)
             throw std::runtime_error("the bar did not show");
@@ -151,6 +152,45 @@ TEST_F(RunHistory, HostileHistoryAndPathNeverStopTheDialog)
     EXPECT_NE(written.find("echoargs kept\n"), std::string::npos);
     EXPECT_LT(written.size(), 200'000u);
     EXPECT_TRUE(onlyKeptLines(written));
+}
+
+// A document that xdg-open cannot open: a script without its execute bit,
+// whose only association is for the type Qt gives it
+// (application/x-shellscript), while xdg-open goes by xdg-mime's
+// (text/x-shellscript). The box says so, the dialog stays with the line,
+// nothing opens and the history does not keep the line.
+TEST_F(RunHistory, ADocumentThatCannotBeOpenedIsReportedAndNotKept)
+{
+    const auto data = programDir() / "data";
+    const auto systemData = programDir() / "system-data";
+    std::filesystem::create_directories(data / "applications");
+    std::filesystem::create_directories(systemData);
+    std::filesystem::create_directory_symlink("/usr/share/mime", systemData / "mime");
+    const auto marker = writeMarkerProgram(programDir(), "viewer");
+    writeFile(data / "applications" / "loftbarviewer.desktop",
+              "[Desktop Entry]\nType=Application\nName=Viewer\nExec=" +
+                  (programDir() / "viewer").string() +
+                  " %f\nMimeType=application/x-shellscript;\n");
+    writeFile(configDir() / "mimeapps.list",
+              "[Default Applications]\napplication/x-shellscript=loftbarviewer.desktop\n");
+    const auto script = programDir() / "script.sh";
+    writeFile(script, "#!/bin/sh\necho hello\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_write);
+
+    openRunDialog({}, {{"XDG_DATA_HOME", data.string()},
+                       {"XDG_DATA_DIRS", systemData.string()},
+                       {"XDG_CURRENT_DESKTOP", std::nullopt},
+                       {"DESKTOP_SESSION", std::nullopt}});
+    x().typeText(script.string() + "\n");
+    const auto box = x().waitForWindow({.title = std::string("Execute error")});
+    ASSERT_TRUE(box) << "no box said that the file cannot be opened";
+    screenshot("no-association", x().windowInfo(*box)->geometry.adjusted(-10, -30, 10, 10));
+    x().pressKey("Return");
+    EXPECT_TRUE(waitUntil([&] { return x().windows({.title = "Execute error"}).empty(); }));
+    EXPECT_FALSE(x().windows(runDialogQuery).empty());
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    EXPECT_FALSE(std::filesystem::exists(historyFile()));
 }
 
 } // namespace

@@ -990,6 +990,81 @@ TEST_F(DocumentTest, AViewerThatKeepsRunningDoesNotBlockTheCaller)
     EXPECT_TRUE(waitUntil([&] { return processGone(session); }));
 }
 
+// The type is the one xdg-open goes by (xdg-mime's), not Qt's: Qt calls a
+// script application/x-shellscript, xdg-mime text/x-shellscript. An
+// association for Qt's type alone opens nothing, so it is no association.
+TEST_F(DocumentTest, TheTypeIsTheOneXdgOpenGoesBy)
+{
+    writeText(dir() / "script.sh", "#!/bin/sh\necho hello\n",
+              fs::perms::owner_read | fs::perms::owner_write);
+    const auto out = dir() / "viewer.out";
+    const auto viewer = recorder("viewer.sh", out);
+
+    sandbox().associate(viewer, {"application/x-shellscript"});
+    EXPECT_EQ(execute(starter, at("script.sh"), ""), ExecResultValue::NoAssociation);
+    sandbox().associate(viewer, {"text/x-shellscript"});
+    EXPECT_EQ(execute(starter, at("script.sh"), ""), ExecResultValue::Started);
+    const auto record = parseRecord(waitForFile(out));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->args, std::vector<std::string>{at("script.sh")});
+}
+
+// An association whose program is gone: xdg-open fails, which is reported
+// as no association, not as a start.
+TEST_F(DocumentTest, AnXdgOpenThatFailsGivesNoAssociation)
+{
+    sandbox().associate(dir() / "no-such-viewer", {"text/plain"});
+    EXPECT_EQ(execute(starter, at("notes.txt"), ""), ExecResultValue::NoAssociation);
+}
+
+// The queries are children like any other: the user's environment, not the
+// bar's own Qt settings, and no signal ignored or blocked by the bar.
+TEST_F(DocumentTest, TheLookupGetsTheUsersEnvironmentAndDefaultSignals)
+{
+    const auto bin = folder("fake-bin");
+    script("fake-bin/xdg-mime",
+           "{ env; grep -E 'SigIgn|SigBlk' /proc/self/status; } > '" + at("query-") +
+               "'\"$2\"\ncase $2 in filetype) echo text/plain ;; *) echo viewer.desktop ;; esac\n");
+    ScopedEnvironment path("PATH", bin.string() + ":" + currentPath());
+    PosixProcessStarter given({"LOFTBAR_GIVEN=as started", "PATH=" + currentPath()},
+                              testing_support::defaultTimeout);
+    // The bar's own settings, and the signals it ignores and blocks.
+    const ScopedEnvironment platform("QT_QPA_PLATFORM", "xcb");
+    const ScopedEnvironment scaling("QT_ENABLE_HIGHDPI_SCALING", "0");
+    struct sigaction ignore
+    {
+    };
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction oldHup
+    {
+    };
+    struct sigaction oldPipe
+    {
+    };
+    ::sigaction(SIGHUP, &ignore, &oldHup);
+    ::sigaction(SIGPIPE, &ignore, &oldPipe);
+    sigset_t blocked;
+    sigset_t oldMask;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &oldMask);
+
+    execute(given, at("notes.txt"), "");
+
+    ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    ::sigaction(SIGHUP, &oldHup, nullptr);
+    ::sigaction(SIGPIPE, &oldPipe, nullptr);
+    for (const std::string query : {"filetype", "default"}) {
+        SCOPED_TRACE(query);
+        const std::string facts = readFile(at("query-" + query));
+        ASSERT_FALSE(facts.empty()) << "the query did not run";
+        EXPECT_NE(facts.find("LOFTBAR_GIVEN=as started\n"), std::string::npos) << facts;
+        EXPECT_EQ(facts.find("QT_"), std::string::npos) << facts;
+        EXPECT_NE(facts.find("SigIgn:\t0000000000000000"), std::string::npos) << facts;
+        EXPECT_NE(facts.find("SigBlk:\t0000000000000000"), std::string::npos) << facts;
+    }
+}
+
 TEST_F(DocumentTest, ALookupThatHangsIsKilledAtTheTimeoutWhileTheCallerGoesOn)
 {
     sandbox().associate(recorder("viewer.sh", dir() / "viewer.out"), {"text/plain"});
@@ -1023,9 +1098,10 @@ TEST_F(DocumentTest, ALookupThatHangsIsKilledAtTheTimeoutWhileTheCallerGoesOn)
     ASSERT_TRUE(fs::exists(dir() / "xdg-mime.out")) << "the fake query did not start in time";
     const auto record = parseRecord(readFile(dir() / "xdg-mime.out"));
     ASSERT_TRUE(record);
-    // The file's type comes from the MIME database, not from a query.
-    EXPECT_EQ(record->args, (std::vector<std::string>{"query", "default", "text/plain"}));
-    EXPECT_TRUE(processGone(record->pid)) << "the query was not killed and reaped";
+    // The file's type is asked first, as xdg-open asks it.
+    EXPECT_EQ(record->args, (std::vector<std::string>{"query", "filetype", at("notes.txt")}));
+    EXPECT_TRUE(waitUntil([&] { return processGone(record->pid); }))
+        << "the query was not killed and reaped";
     if (fs::exists(dir() / "sleeper.pid")) {
         const auto text = readFile(dir() / "sleeper.pid");
         if (!text.empty()) {
