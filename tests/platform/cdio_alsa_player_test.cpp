@@ -185,6 +185,22 @@ TEST_F(CdioAlsaPlayerTest, NextAndPreviousLandOnTrackStarts)
     EXPECT_TRUE(sameBytes(all.substr(all.size() - fromTrackOne.size()), fromTrackOne));
 }
 
+// An enhanced CD: Next on the last audio track plays it again from its
+// start, never the data track after it (which ended the play).
+TEST_F(CdioAlsaPlayerTest, NextOnTheLastAudioTrackBeforeDataPlaysItFromItsStart)
+{
+    const DiscImage disc(folder.path(), "enhanced", {{true, 75}, {true, 20 * 75}, {false, 50}});
+    CdioAlsaPlayer p(disc.sheet().string(), fileOutput());
+    CdMediaPlayer media(p);
+    ASSERT_TRUE(media.Open().ok());
+    ASSERT_TRUE(p.play(disc.start(2) + 2 * CdFramesPerSecond).ok());
+    ASSERT_TRUE(media.Next().ok());
+    EXPECT_EQ(p.mode(), CdMode::Playing);
+    EXPECT_LT(p.position() - disc.start(2), CdFramesPerSecond);
+    EXPECT_EQ(tmsfTrack(media.Position()), 2);
+    p.stop();
+}
+
 TEST_F(CdioAlsaPlayerTest, TheGainScalesWhatIsPlayedAndOneLeavesItExact)
 {
     const DiscImage disc(folder.path(), "tones", {{true, 30}});
