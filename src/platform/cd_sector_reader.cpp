@@ -1,6 +1,7 @@
 #include "platform/cd_sector_reader.h"
 
 #include <chrono>
+#include <cstring>
 #include <utility>
 
 namespace loftbar {
@@ -50,7 +51,22 @@ Chunk SectorReader::next()
     }
     m_failures = 0;
     m_at += count;
+    deemphasise(chunk, track);
     return chunk;
+}
+
+void SectorReader::deemphasise(Chunk& chunk, std::size_t track)
+{
+    const std::vector<bool>& flagged = m_disc.preEmphasis();
+    if (track >= flagged.size() || !flagged[track])
+        return;
+    if (chunk.at != m_deemphasisedTo)
+        m_deemphasis.reset();
+    m_samples.resize(chunk.bytes.size() / 2);
+    std::memcpy(m_samples.data(), chunk.bytes.data(), chunk.bytes.size());
+    m_deemphasis.apply(m_samples.data(), m_samples.size() / 2);
+    std::memcpy(chunk.bytes.data(), m_samples.data(), chunk.bytes.size());
+    m_deemphasisedTo = chunk.at + chunk.count;
 }
 
 ReadAhead::ReadAhead(SectorReader& reader, std::function<bool()> stopping)

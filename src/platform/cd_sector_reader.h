@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/deemphasis.h"
 #include "platform/disc_source.h"
 
 #include <condition_variable>
@@ -50,11 +51,18 @@ public:
     Chunk next();
 
 private:
+    // Pre-emphasised tracks leave the reader de-emphasised.
+    void deemphasise(Chunk& chunk, std::size_t track);
+
     DiscSource& m_disc;
     const Toc& m_toc;
     CdFrame m_at;
     int m_failures = 0;
     std::function<bool()> m_stopping;
+    Deemphasis m_deemphasis;
+    // Where the filtered sound ends: what follows on from there keeps its state.
+    CdFrame m_deemphasisedTo = -1;
+    std::vector<std::int16_t> m_samples;
 };
 
 // Reads ahead on a thread of its own, in bursts: once the buffer is full

@@ -134,15 +134,27 @@ CdDiscText readCdText(CdIo_t* cdio)
 class CdioDiscSource final : public DiscSource
 {
 public:
-    CdioDiscSource(CdioHandle cdio, ByteOrder order, Toc toc, CdDiscText text, bool drive)
+    // `preEmphasis` empty: as libcdio reads the tracks' flags.
+    CdioDiscSource(CdioHandle cdio, ByteOrder order, Toc toc, CdDiscText text,
+                   std::vector<bool> preEmphasis, bool drive)
         : m_cdio(std::move(cdio)),
           m_swap((order == ByteOrder::Big) != (std::endian::native == std::endian::big)),
-          m_toc(std::move(toc)), m_text(std::move(text)), m_drive(drive)
+          m_toc(std::move(toc)), m_text(std::move(text)), m_preEmphasis(std::move(preEmphasis)),
+          m_drive(drive)
     {
+        if (m_preEmphasis.empty()) {
+            const track_t first = cdio_get_first_track_num(m_cdio.get());
+            for (std::size_t i = 0; i < m_toc.starts.size(); ++i)
+                m_preEmphasis.push_back(
+                    cdio_get_track_preemphasis(m_cdio.get(), static_cast<track_t>(first + i)) ==
+                    CDIO_TRACK_FLAG_TRUE);
+        }
+        m_preEmphasis.resize(m_toc.starts.size());
     }
 
     const Toc& toc() const override { return m_toc; }
     const CdDiscText& text() const override { return m_text; }
+    const std::vector<bool>& preEmphasis() const override { return m_preEmphasis; }
     bool read(CdFrame at, CdFrame count, std::uint8_t* out) override
     {
         if (cdio_read_audio_sectors(m_cdio.get(), out, at, static_cast<std::uint32_t>(count)) !=
@@ -166,6 +178,7 @@ private:
     bool m_swap;
     Toc m_toc;
     CdDiscText m_text;
+    std::vector<bool> m_preEmphasis;
     bool m_drive;
 };
 
@@ -173,7 +186,8 @@ private:
 // name: that read is made here, and the folder with the names goes at once,
 // so that no way of ending the program leaves it behind.
 CdResult openThroughFolder(const PrivateFolder& folder, const char* name, driver_id_t driver,
-                           ByteOrder order, CdDiscText text, std::unique_ptr<DiscSource>& source)
+                           ByteOrder order, CdDiscText text, std::vector<bool> preEmphasis,
+                           std::unique_ptr<DiscSource>& source)
 {
     CdioHandle cdio(cdio_open((folder.path() / name).c_str(), driver));
     Toc toc;
@@ -182,7 +196,7 @@ CdResult openThroughFolder(const PrivateFolder& folder, const char* name, driver
     std::vector<std::uint8_t> sector(CdSectorBytes);
     cdio_read_audio_sectors(cdio.get(), sector.data(), toc.starts.front(), 1);
     source = std::make_unique<CdioDiscSource>(std::move(cdio), order, std::move(toc),
-                                              std::move(text), false);
+                                              std::move(text), std::move(preEmphasis), false);
     return {};
 }
 
@@ -211,13 +225,14 @@ std::unique_ptr<DiscSource> openCdioDrive(const std::string& device)
     const ByteOrder host =
         std::endian::native == std::endian::little ? ByteOrder::Little : ByteOrder::Big;
     return std::make_unique<CdioDiscSource>(std::move(cdio), host, std::move(toc), std::move(text),
-                                            true);
+                                            std::vector<bool>(), true);
 }
 
 // libcdio's cue reader takes its data from the cue's own name with ".bin",
 // ignoring the FILE line: the copy sits beside a link of that name.
 CdResult openCdioCue(const std::string& sheet, const fs::path& data, ByteOrder order,
-                     CdDiscText text, std::unique_ptr<DiscSource>& source)
+                     CdDiscText text, std::vector<bool> preEmphasis,
+                     std::unique_ptr<DiscSource>& source)
 {
     silenceCdio();
     PrivateFolder folder;
@@ -228,20 +243,22 @@ CdResult openCdioCue(const std::string& sheet, const fs::path& data, ByteOrder o
     fs::create_symlink(data, folder.path() / "disc.bin", failed);
     if (failed)
         return {failed.message()};
-    return openThroughFolder(folder, "disc.cue", DRIVER_BINCUE, order, std::move(text), source);
+    return openThroughFolder(folder, "disc.cue", DRIVER_BINCUE, order, std::move(text),
+                             std::move(preEmphasis), source);
 }
 
 // cdrdao resolves a TOC's file names against the working folder, which is
 // the whole process's: the copy names them absolutely.
 CdResult openCdioToc(const std::string& sheet, ByteOrder order, CdDiscText text,
-                     std::unique_ptr<DiscSource>& source)
+                     std::vector<bool> preEmphasis, std::unique_ptr<DiscSource>& source)
 {
     silenceCdio();
     PrivateFolder folder;
     if (CdResult made = PrivateFolder::create(folder); !made.ok())
         return made;
     std::ofstream(folder.path() / "disc.toc", std::ios::binary) << sheet;
-    return openThroughFolder(folder, "disc.toc", DRIVER_CDRDAO, order, std::move(text), source);
+    return openThroughFolder(folder, "disc.toc", DRIVER_CDRDAO, order, std::move(text),
+                             std::move(preEmphasis), source);
 }
 
 CdResult openCdioNrg(const fs::path& image, std::unique_ptr<DiscSource>& source)
@@ -253,7 +270,7 @@ CdResult openCdioNrg(const fs::path& image, std::unique_ptr<DiscSource>& source)
         return {"cannot be read as a disc image"};
     CdDiscText text = readCdText(cdio.get());
     source = std::make_unique<CdioDiscSource>(std::move(cdio), ByteOrder::Little, std::move(toc),
-                                              std::move(text), false);
+                                              std::move(text), std::vector<bool>(), false);
     return {};
 }
 

@@ -91,9 +91,12 @@ CdResult openCue(const fs::path& path, std::unique_ptr<DiscSource>& source)
         UniqueFd checked(openDataFile(data, error));
         if (!checked)
             return {names[0] + ": " + error};
+        std::vector<bool> preEmphasis;
+        for (const CueTrack& track : sheet.tracks)
+            preEmphasis.push_back(track.preEmphasis);
         return openCdioCue(normalisedCueSheet(text), data,
                            sheet.files[0].type == "MOTOROLA" ? ByteOrder::Big : ByteOrder::Little,
-                           cueSheetText(text), source);
+                           cueSheetText(text), std::move(preEmphasis), source);
     }
     std::vector<RipFile> files;
     for (std::size_t f = 0; f < sheet.files.size(); ++f) {
@@ -144,7 +147,10 @@ CdResult openToc(const fs::path& path, std::unique_ptr<DiscSource>& source)
         const std::string rewritten = tocWithFileNames(text, [&path](const std::string& name) {
             return againstFolderOf(path, name).string();
         });
-        return openCdioToc(rewritten, order, tocSheetText(sheet), source);
+        std::vector<bool> preEmphasis;
+        for (const TocTrack& track : sheet.tracks)
+            preEmphasis.push_back(track.preEmphasis);
+        return openCdioToc(rewritten, order, tocSheetText(sheet), std::move(preEmphasis), source);
     }
     return openRip(
         files,

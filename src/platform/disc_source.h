@@ -3,6 +3,7 @@
 #include "platform/cd_toc.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace loftbar {
 
@@ -14,6 +15,8 @@ public:
     virtual ~DiscSource() = default;
     virtual const Toc& toc() const = 0;
     virtual const CdDiscText& text() const = 0;
+    // Each track's flag: recorded pre-emphasised, to be played de-emphasised.
+    virtual const std::vector<bool>& preEmphasis() const = 0;
     // Reads `count` sectors from `at` into `out` (count * CdSectorBytes),
     // samples in the host's byte order. Never asked past the track's end.
     virtual bool read(CdFrame at, CdFrame count, std::uint8_t* out) = 0;

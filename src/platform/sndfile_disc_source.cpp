@@ -61,6 +61,7 @@ public:
 
     const Toc& toc() const override { return m_toc; }
     const CdDiscText& text() const override { return m_text; }
+    const std::vector<bool>& preEmphasis() const override { return m_layout.preEmphasis; }
     void requestSpeed(int) override {}
 
     bool read(CdFrame at, CdFrame count, std::uint8_t* out) override

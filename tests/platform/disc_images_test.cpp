@@ -1,5 +1,6 @@
 // Disc images and rips as people keep them, played through the CD player
 // into ALSA's file output: each row writes its own small fixture.
+#include "core/deemphasis.h"
 #include "disc_image.h"
 #include "platform/cdio_alsa_player.h"
 #include "support/case_name.h"
@@ -307,6 +308,54 @@ TEST_P(Rips, PlayAsDiscsOrAreRefusedWithTheReason)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sheets, Rips, testing::ValuesIn(ripRows), CaseName{});
+
+// Track 2 is flagged pre-emphasised: it plays through the de-emphasis
+// filter, from where it starts; track 1 plays as it is.
+TEST(PreEmphasis, FlaggedTracksPlayDeemphasised)
+{
+    const auto filtered = [](std::string bytes) {
+        std::vector<std::int16_t> samples(bytes.size() / 2);
+        std::memcpy(samples.data(), bytes.data(), bytes.size());
+        Deemphasis filter;
+        filter.apply(samples.data(), samples.size() / 2);
+        std::memcpy(bytes.data(), samples.data(), bytes.size());
+        return bytes;
+    };
+    const std::string cueFlagged = "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                   "  TRACK 02 AUDIO\n    FLAGS PRE\n    INDEX 01 00:00:30\n";
+    const std::vector<
+        std::pair<std::string, std::function<std::filesystem::path(const TempFolder&)>>>
+        sheets = {
+            {"BinCue",
+             [&](const TempFolder& f) {
+                 f.write("a.bin", One + Two);
+                 return f.write("album.cue", "FILE \"a.bin\" BINARY\n" + cueFlagged);
+             }},
+            {"CueWav",
+             [&](const TempFolder& f) {
+                 writeSound(f.path() / "a.wav", One + Two, Wav);
+                 return f.write("album.cue", "FILE \"a.wav\" WAVE\n" + cueFlagged);
+             }},
+            {"Toc",
+             [](const TempFolder& f) {
+                 f.write("a.bin", swapped(One + Two));
+                 return f.write("album.toc", "CD_DA\nTRACK AUDIO\nFILE \"a.bin\" 0 00:00:30\n"
+                                             "TRACK AUDIO\nPRE_EMPHASIS\n"
+                                             "FILE \"a.bin\" 00:00:30 00:00:20\n");
+             }},
+        };
+    for (const auto& [name, make] : sheets) {
+        TempFolder files;
+        const auto out = files.path() / "out.raw";
+        CdioAlsaPlayer p(make(files).string(), "file:FILE=" + out.string() + ",FORMAT=raw",
+                         {.speed = 20});
+        ASSERT_TRUE(p.open().ok()) << name;
+        ASSERT_TRUE(p.play(std::nullopt).ok()) << name;
+        ASSERT_TRUE(waitUntil([&] { return p.mode() == CdMode::Stopped; })) << name;
+        const std::string heard = readFile(out);
+        EXPECT_TRUE(heard == One + filtered(Two)) << name;
+    }
+}
 
 } // namespace
 } // namespace loftbar
