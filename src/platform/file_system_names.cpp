@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileSystemWatcher>
+#include <QSet>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
@@ -123,27 +124,25 @@ std::vector<FolderEntry> folderEntries(const std::string& folder)
 class FileSystemNames::Worker : public QObject
 {
 public:
-    Worker(std::string pathVariable, std::shared_ptr<std::atomic<bool>> alive)
-        : m_pathVariable(std::move(pathVariable)), m_alive(std::move(alive))
+    Worker(std::string pathVariable, std::function<ApplicationPlaces()> places,
+           std::shared_ptr<std::atomic<bool>> alive)
+        : m_pathVariable(std::move(pathVariable)), m_places(std::move(places)),
+          m_alive(std::move(alive))
     {
     }
 
     void watch(Programs found)
     {
         m_found = std::move(found);
-        if (m_watcher) {
-            scan();
-            return;
-        }
-        m_watcher = new QFileSystemWatcher(this);
-        m_rescan = new QTimer(this);
-        // A package install changes a folder many times in a row.
-        m_rescan->setSingleShot(true);
-        m_rescan->setInterval(500);
-        connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_rescan,
-                qOverload<>(&QTimer::start));
-        connect(m_rescan, &QTimer::timeout, this, &Worker::scan);
+        makeWatcher();
         scan();
+    }
+
+    void watchApplications(Found found)
+    {
+        m_applicationsFound = std::move(found);
+        makeWatcher();
+        readApplicationFolders();
     }
 
     void list(const std::string& folder, const Entries& done)
@@ -152,18 +151,66 @@ public:
     }
 
 private:
+    void makeWatcher()
+    {
+        if (m_watcher)
+            return;
+        m_watcher = new QFileSystemWatcher(this);
+        // A package install changes a folder many times in a row.
+        const auto debounced = [this](void (Worker::*read)()) {
+            auto* timer = new QTimer(this);
+            timer->setSingleShot(true);
+            timer->setInterval(500);
+            connect(timer, &QTimer::timeout, this, read);
+            return timer;
+        };
+        m_rescan = debounced(&Worker::scan);
+        m_reread = debounced(&Worker::readApplicationFolders);
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
+                [this](const QString& folder) {
+                    if (m_applicationFolders.contains(folder))
+                        m_reread->start();
+                    if (m_pathFolders.contains(folder))
+                        m_rescan->start();
+                });
+    }
+
+    // Watches `folders` in place of `watched`, within the share of watches
+    // the other kind of folder leaves.
+    void rewatch(QSet<QString>& watched, const std::vector<std::string>& folders)
+    {
+        QSet<QString> wanted;
+        for (std::size_t i = 0; i < folders.size() && i < MaxWatchedFolders / 2; ++i)
+            wanted.insert(QString::fromStdString(folders[i]));
+        const QSet<QString> gone = watched - wanted;
+        if (!gone.isEmpty())
+            m_watcher->removePaths(gone.values());
+        const QSet<QString> added = wanted - watched;
+        if (!added.isEmpty())
+            m_watcher->addPaths(added.values());
+        watched = std::move(wanted);
+    }
+
     void scan()
     {
         std::vector<std::string> folders;
         auto programs = programsOnPath(m_pathVariable, &folders);
-        if (m_watcher->directories().isEmpty()) {
-            QStringList watched;
-            for (std::size_t i = 0; i < folders.size() && i < MaxWatchedFolders; ++i)
-                watched.append(QString::fromStdString(folders[i]));
-            if (!watched.isEmpty())
-                m_watcher->addPaths(watched);
-        }
+        if (m_pathFolders.isEmpty())
+            rewatch(m_pathFolders, folders);
         deliver([found = m_found, programs = std::move(programs)] { found(programs); });
+    }
+
+    void readApplicationFolders()
+    {
+        if (!m_applicationsFound)
+            return;
+        std::vector<std::string> folders;
+        auto applications =
+            m_places ? readApplications(m_places(), &folders) : std::vector<Application>();
+        rewatch(m_applicationFolders, folders);
+        deliver([found = m_applicationsFound, applications = std::move(applications)] {
+            found(applications);
+        });
     }
 
     template <typename Call> void deliver(Call call)
@@ -181,14 +228,21 @@ private:
     }
 
     std::string m_pathVariable;
+    std::function<ApplicationPlaces()> m_places;
     std::shared_ptr<std::atomic<bool>> m_alive;
     Programs m_found;
+    Found m_applicationsFound;
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer* m_rescan = nullptr;
+    QTimer* m_reread = nullptr;
+    QSet<QString> m_pathFolders;
+    QSet<QString> m_applicationFolders;
 };
 
-FileSystemNames::FileSystemNames(std::string pathVariable)
-    : m_pathVariable(std::move(pathVariable)), m_alive(std::make_shared<std::atomic<bool>>(true))
+FileSystemNames::FileSystemNames(std::string pathVariable,
+                                 std::function<ApplicationPlaces()> places)
+    : m_pathVariable(std::move(pathVariable)), m_places(std::move(places)),
+      m_alive(std::make_shared<std::atomic<bool>>(true))
 {
 }
 
@@ -210,7 +264,7 @@ void FileSystemNames::startThread()
         return;
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("file names"));
-    m_worker = new Worker(m_pathVariable, m_alive);
+    m_worker = new Worker(m_pathVariable, m_places, m_alive);
     m_worker->moveToThread(m_thread);
     QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread->start(QThread::LowPriority);
@@ -232,6 +286,15 @@ void FileSystemNames::listFolder(std::string folder, Entries done)
         [worker = m_worker, folder = std::move(folder), done = std::move(done)] {
             worker->list(folder, done);
         },
+        Qt::QueuedConnection);
+}
+
+void FileSystemNames::watchApplications(Found found)
+{
+    startThread();
+    QMetaObject::invokeMethod(
+        m_worker,
+        [worker = m_worker, found = std::move(found)] { worker->watchApplications(found); },
         Qt::QueuedConnection);
 }
 

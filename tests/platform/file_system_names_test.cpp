@@ -122,5 +122,31 @@ TEST_F(FileSystemNamesTest, ScannedOffTheCallerAndAgainWhenAFolderChanges)
     EXPECT_EQ(listed.size(), 2u);
 }
 
+TEST_F(FileSystemNamesTest, ApplicationsReadOffTheCallerAndAgainWhenAFolderChanges)
+{
+    const std::string applications = folder("share/applications");
+    fs::create_directories(applications + "/sub");
+    temp.write("share/applications/one.desktop",
+               "[Desktop Entry]\nType=Application\nName=One\nExec=one\n");
+    int asked = 0;
+    FileSystemNames names(folder("p"), [&] {
+        ++asked;
+        return ApplicationPlaces{{applications}, "C", "", "xterm"};
+    });
+    std::vector<std::vector<Application>> found;
+    names.watchApplications(
+        [&](std::vector<Application> read) { found.push_back(std::move(read)); });
+    EXPECT_TRUE(found.empty());
+    ASSERT_TRUE(processUntil([&] { return !found.empty(); }));
+    ASSERT_EQ(found.back().size(), 1u);
+    EXPECT_EQ(found.back()[0].name, "One");
+
+    // A file written into a subfolder is seen too.
+    temp.write("share/applications/sub/two.desktop",
+               "[Desktop Entry]\nType=Application\nName=Two\nExec=two\n");
+    ASSERT_TRUE(processUntil([&] { return found.back().size() == 2; }));
+    EXPECT_EQ(asked, static_cast<int>(found.size()));
+}
+
 } // namespace
 } // namespace loftbar
