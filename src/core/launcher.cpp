@@ -1,7 +1,10 @@
 #include "core/launcher.h"
 
+#include "core/applications.h"
+#include "core/desktop_exec.h"
 #include "core/execute_errors.h"
 #include "core/process_starter.h"
+#include "core/startup_notice.h"
 #include "core/text.h"
 
 #include <utility>
@@ -62,6 +65,44 @@ bool Launcher::ExecuteFile(std::function<void(std::uint16_t result)> then)
 void Launcher::StartDirect(std::string_view text)
 {
     m_starter.winExec(firstCharacters(text, MaxTextLength));
+}
+
+bool Launcher::StartApplication(const Application& application, unsigned long eventTime,
+                                std::function<void(std::uint16_t result)> then)
+{
+    if (m_busy || application.arguments.empty())
+        return false;
+    m_busy = true;
+    ProgramStart start{application.arguments, application.folder, {}};
+    if (application.startupNotify && m_notifier) {
+        start.startupId =
+            m_notifier->begin({application.name, application.icon, application.arguments.front(),
+                               application.id, eventTime});
+    }
+    std::string tried =
+        "Tried to start the application " + application.name + ": " +
+        (application.runLine.empty() ? application.arguments.front() : application.runLine);
+    if (!application.folder.empty())
+        tried += " (in the folder " + application.folder + ")";
+    auto report = [this, then = std::move(then), tried = std::move(tried),
+                   startupId = start.startupId](std::uint16_t result) {
+        ExecResult = result;
+        if (result < 32) {
+            if (!startupId.empty())
+                m_notifier->end(startupId);
+            m_errorBox.showExecuteError(executeErrorText(result), tried);
+        }
+        m_busy = false;
+        if (then)
+            then(result);
+    };
+    try {
+        m_starter.startProgram(start, std::move(report));
+    } catch (...) {
+        m_busy = false;
+        throw;
+    }
+    return true;
 }
 
 } // namespace loftbar

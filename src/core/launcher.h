@@ -8,6 +8,8 @@
 namespace loftbar {
 
 class ProcessStarter;
+class StartupNotifier;
+struct Application;
 
 // Shows the "Execute error" box for a failed start, owned by the active window:
 // its sentence, and what was tried under it.
@@ -52,6 +54,17 @@ public:
     // Starts a whole command line and reports nothing, whatever happens.
     void StartDirect(std::string_view text);
 
+    // Starts an installed application with its own arguments in its own
+    // folder, with a startup notice when its entry asks for one; a failure
+    // is shown in the "Execute error" box, and the result handed to `then`.
+    // Refused like ExecuteFile while a start waits for its result.
+    // `eventTime` is the X server time of the key or click that asked.
+    bool StartApplication(const Application& application, unsigned long eventTime,
+                          std::function<void(std::uint16_t result)> then = {});
+
+    // Where startup notices go; none (null) by default.
+    void setStartupNotifier(StartupNotifier* notifier) { m_notifier = notifier; }
+
     std::string ExecFileName;
     std::string ExecParams;
     std::uint16_t ExecResult = 0;
@@ -59,6 +72,7 @@ public:
 private:
     ProcessStarter& m_starter;
     ExecuteErrorBox& m_errorBox;
+    StartupNotifier* m_notifier = nullptr;
     bool m_busy = false;
 };
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace loftbar {
 
@@ -19,6 +20,16 @@ inline constexpr std::uint16_t InvalidExecutable = 11;
 inline constexpr std::uint16_t NoAssociation = 31;
 inline constexpr std::uint16_t Started = 33;
 } // namespace ExecResultValue
+
+// A program started from its own argument vector, as an application's
+// desktop entry gives it.
+struct ProgramStart
+{
+    // [0] is the program, searched in PATH when it holds no '/'.
+    std::vector<std::string> arguments;
+    std::string folder;    // the folder to start in; empty: the bar's own
+    std::string startupId; // DESKTOP_STARTUP_ID for the program; empty: none
+};
 
 // Starts programs and documents for the launchers. Implementations never run
 // a shell: text is split into words and handed to the program as they are.
@@ -37,6 +48,10 @@ public:
 
     // Starts a whole command line (program and arguments). Failures are silent.
     virtual void winExec(std::string_view commandLine) = 0;
+
+    // Starts `start` and hands the result value to `done` at once: 2 no
+    // such program, 3 no such folder to start in, and so on as shellExecute.
+    virtual void startProgram(const ProgramStart& start, Done done) = 0;
 };
 
 } // namespace loftbar

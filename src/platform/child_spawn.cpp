@@ -113,11 +113,15 @@ int prepareAttributes(SpawnAttributes& attributes)
 } // namespace
 
 Spawned spawnChild(const std::string& path, const std::vector<std::string>& args,
-                   const std::vector<std::string>& environment, int stdoutFd)
+                   const std::vector<std::string>& environment, int stdoutFd,
+                   const std::string& folder)
 {
     Spawned result;
     SpawnFileActions actions;
     if ((result.error = prepareFileActions(actions, stdoutFd)))
+        return result;
+    if (!folder.empty() &&
+        (result.error = posix_spawn_file_actions_addchdir_np(actions.get(), folder.c_str())))
         return result;
     SpawnAttributes attributes;
     if ((result.error = prepareAttributes(attributes)))

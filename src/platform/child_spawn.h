@@ -17,9 +17,11 @@ struct Spawned
 // entries, the user's, never the bar's own), in a new session, with stdin,
 // stdout and stderr on /dev/null (stdout on `stdoutFd` when it is given), no
 // other inherited descriptor, an empty signal mask and every signal at its
-// default. glibc's posix_spawn never retries an ENOEXEC file with /bin/sh.
+// default, in `folder` when one is given (a relative `path` is then taken
+// there). glibc's posix_spawn never retries an ENOEXEC file with /bin/sh.
 // The caller reaps the child.
 Spawned spawnChild(const std::string& path, const std::vector<std::string>& args,
-                   const std::vector<std::string>& environment, int stdoutFd = -1);
+                   const std::vector<std::string>& environment, int stdoutFd = -1,
+                   const std::string& folder = {});
 
 } // namespace loftbar

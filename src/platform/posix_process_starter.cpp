@@ -29,9 +29,9 @@ namespace {
 
 // Starts a program detached: a new session, reaped once it ends.
 int startDetached(const std::string& path, const std::vector<std::string>& args,
-                  const std::vector<std::string>& environment)
+                  const std::vector<std::string>& environment, const std::string& folder = {})
 {
-    const Spawned spawned = spawnChild(path, args, environment);
+    const Spawned spawned = spawnChild(path, args, environment, -1, folder);
     if (spawned.error == 0)
         reapWhenEnded(spawned.pid);
     return spawned.error;
@@ -150,6 +150,45 @@ void PosixProcessStarter::winExec(std::string_view commandLine)
         hasSlash(words.front()) ? words.front() : findProgramOnPath(words.front());
     if (!path.empty())
         startDetached(path, words, m_environment);
+}
+
+void PosixProcessStarter::startProgram(const ProgramStart& start, Done done)
+{
+    done(startProgramNow(start));
+}
+
+std::uint16_t PosixProcessStarter::startProgramNow(const ProgramStart& start) const
+{
+    if (start.arguments.empty() || start.arguments.front().empty())
+        return ExecResultValue::FileNotFound;
+    if (!start.folder.empty()) {
+        struct stat info;
+        if (::stat(start.folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            return ExecResultValue::PathNotFound;
+    }
+    const std::string& program = start.arguments.front();
+    // A relative path names a file in the folder the program starts in.
+    std::string path = program;
+    if (!hasSlash(program))
+        path = findProgramOnPath(program);
+    else if (!program.starts_with('/') && !start.folder.empty())
+        path = start.folder + "/" + program;
+    if (path.empty())
+        return ExecResultValue::FileNotFound;
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        return execResultFromErrno(errno);
+    if (!S_ISREG(info.st_mode) || (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0)
+        return ExecResultValue::AccessDenied;
+
+    std::vector<std::string> environment = m_environment;
+    if (!start.startupId.empty())
+        environment.push_back("DESKTOP_STARTUP_ID=" + start.startupId);
+    // The path found, not the name: the child's chdir must not change which
+    // program a bare name is.
+    const int error = startDetached(path.starts_with('/') ? path : program, start.arguments,
+                                    environment, start.folder);
+    return error == 0 ? ExecResultValue::Started : execResultFromErrno(error);
 }
 
 void PosixProcessStarter::shellExecute(std::string_view file, std::string_view params, Done done)

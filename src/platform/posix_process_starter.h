@@ -67,7 +67,15 @@ public:
     // the others its arguments. Failures are silent.
     void winExec(std::string_view commandLine) override;
 
+    // The program (searched in PATH when it holds no '/', a relative path
+    // taken in the folder to start in) with its arguments, started in
+    // `start.folder`, with DESKTOP_STARTUP_ID set when there is an id.
+    // Results: 2 missing program, 3 missing folder, 5 not an executable
+    // file, else as shellExecute.
+    void startProgram(const ProgramStart& start, Done done) override;
+
 private:
+    std::uint16_t startProgramNow(const ProgramStart& start) const;
     // The result, or nullopt when the lookup has taken `done` to call later.
     std::optional<std::uint16_t> startOrLookUp(std::string_view file, std::string_view params,
                                                Done& done);

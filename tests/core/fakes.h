@@ -38,12 +38,21 @@ public:
         done(value);
     }
     void winExec(std::string_view commandLine) override { directStarts.emplace_back(commandLine); }
+    void startProgram(const ProgramStart& start, Done done) override
+    {
+        programStarts.push_back(start);
+        if (holdResults)
+            held.push_back(std::move(done));
+        else
+            done(result);
+    }
 
     std::uint16_t result = ExecResultValue::Started;
     bool holdResults = false;
     std::vector<Done> held;
     std::vector<ShellCall> shellCalls;
     std::vector<std::string> directStarts;
+    std::vector<ProgramStart> programStarts;
 };
 
 class RecordingErrorBox : public ExecuteErrorBox

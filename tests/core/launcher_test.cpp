@@ -1,5 +1,7 @@
+#include "core/applications.h"
 #include "core/execute_errors.h"
 #include "core/launcher.h"
+#include "core/startup_notice.h"
 #include "fakes.h"
 #include "support/case_name.h"
 
@@ -166,6 +168,96 @@ TEST(StartDirect, HandsTheWholeLineOverAndReportsNothing)
               (std::vector<std::string>{"", "xterm -e top ", std::string(255, 'a')}));
     EXPECT_TRUE(box.shown.empty());
     EXPECT_TRUE(starter.shellCalls.empty());
+}
+
+class RecordingNotifier : public StartupNotifier
+{
+public:
+    std::string begin(const StartupNotice& notice) override
+    {
+        begun.push_back(notice);
+        return "id-" + std::to_string(begun.size());
+    }
+    void end(const std::string& id) override { ended.push_back(id); }
+    std::vector<StartupNotice> begun;
+    std::vector<std::string> ended;
+};
+
+Application viewer(bool startupNotify)
+{
+    Application application;
+    application.id = "viewer.desktop";
+    application.name = "Image Viewer";
+    application.icon = "viewer-icon";
+    application.arguments = {"eog", "--new-instance"};
+    application.runLine = "eog --new-instance";
+    application.folder = "/srv/pictures";
+    application.startupNotify = startupNotify;
+    return application;
+}
+
+TEST(StartApplication, StartsTheArgumentsInTheFolderWithANotice)
+{
+    RecordingStarter starter;
+    RecordingErrorBox box;
+    RecordingNotifier notifier;
+    Launcher launcher(starter, box);
+    launcher.setStartupNotifier(&notifier);
+    std::vector<std::uint16_t> results;
+    ASSERT_TRUE(launcher.StartApplication(viewer(true), 4242,
+                                          [&](std::uint16_t r) { results.push_back(r); }));
+    ASSERT_EQ(starter.programStarts.size(), 1u);
+    EXPECT_EQ(starter.programStarts[0].arguments,
+              (std::vector<std::string>{"eog", "--new-instance"}));
+    EXPECT_EQ(starter.programStarts[0].folder, "/srv/pictures");
+    EXPECT_EQ(starter.programStarts[0].startupId, "id-1");
+    ASSERT_EQ(notifier.begun.size(), 1u);
+    EXPECT_EQ(notifier.begun[0].name, "Image Viewer");
+    EXPECT_EQ(notifier.begun[0].icon, "viewer-icon");
+    EXPECT_EQ(notifier.begun[0].program, "eog");
+    EXPECT_EQ(notifier.begun[0].application, "viewer.desktop");
+    EXPECT_EQ(notifier.begun[0].time, 4242u);
+    EXPECT_TRUE(notifier.ended.empty());
+    EXPECT_TRUE(box.shown.empty());
+    EXPECT_EQ(results, std::vector<std::uint16_t>{ExecResultValue::Started});
+
+    // No notice where the entry asks for none.
+    launcher.StartApplication(viewer(false), 1);
+    EXPECT_EQ(starter.programStarts.back().startupId, "");
+    EXPECT_EQ(notifier.begun.size(), 1u);
+}
+
+TEST(StartApplication, AFailureIsShownAndItsNoticeWithdrawn)
+{
+    RecordingStarter starter;
+    starter.result = ExecResultValue::PathNotFound;
+    RecordingErrorBox box;
+    RecordingNotifier notifier;
+    Launcher launcher(starter, box);
+    launcher.setStartupNotifier(&notifier);
+    std::vector<std::uint16_t> results;
+    launcher.StartApplication(viewer(true), 0, [&](std::uint16_t r) { results.push_back(r); });
+    EXPECT_EQ(box.shown, std::vector<std::string>{"Path was not found."});
+    ASSERT_EQ(box.tried.size(), 1u);
+    EXPECT_EQ(box.tried[0], "Tried to start the application Image Viewer: eog --new-instance "
+                            "(in the folder /srv/pictures)");
+    EXPECT_EQ(notifier.ended, std::vector<std::string>{"id-1"});
+    EXPECT_EQ(results, std::vector<std::uint16_t>{ExecResultValue::PathNotFound});
+    EXPECT_EQ(launcher.ExecResult, ExecResultValue::PathNotFound);
+}
+
+TEST(StartApplication, RefusedWhileAStartWaits)
+{
+    RecordingStarter starter;
+    starter.holdResults = true;
+    RecordingErrorBox box;
+    Launcher launcher(starter, box);
+    ASSERT_TRUE(launcher.StartApplication(viewer(false), 0));
+    EXPECT_FALSE(launcher.StartApplication(viewer(false), 0));
+    EXPECT_FALSE(launcher.ExecuteFile());
+    starter.answer(ExecResultValue::Started);
+    EXPECT_TRUE(launcher.StartApplication(viewer(false), 0));
+    EXPECT_EQ(starter.programStarts.size(), 2u);
 }
 
 } // namespace

@@ -751,6 +751,55 @@ TEST_F(ProcessLauncherTest, ChildrenGetTheGivenEnvironmentNotTheCallersOwn)
     }
 }
 
+std::uint16_t startProgram(PosixProcessStarter& starter, const ProgramStart& start)
+{
+    std::optional<std::uint16_t> result;
+    starter.startProgram(start, [&](std::uint16_t value) { result = value; });
+    return result.value_or(0xffff);
+}
+
+// An application's start: its own words untouched, its folder, the startup
+// id in its environment, and the failures it can meet.
+TEST_F(ProcessLauncherTest, StartProgramTakesTheArgumentsFolderAndStartupId)
+{
+    PosixProcessStarter given({"PATH=/usr/bin:/bin", "KEPT=1"});
+    ScopedEnvironment path("PATH", dir().string() + ":" + currentPath());
+    fs::create_directories(dir() / "work folder");
+    const auto out = dir() / "app.out";
+    recorder("app.sh", out,
+             "pwd > '" + at("app.pwd") + ".tmp'; env >> '" + at("app.pwd") + ".tmp'; /bin/mv '" +
+                 at("app.pwd") + ".tmp' '" + at("app.pwd") + "'\n");
+    const std::string folder = (dir() / "work folder").string();
+    EXPECT_EQ(
+        startProgram(given, {{"app.sh", "a b", "", "$HOME", "'q'"}, folder, "loftbar-1_TIME5"}),
+        ExecResultValue::Started);
+    const auto record = parseRecord(waitForFile(out));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->args, (std::vector<std::string>{"a b", "", "$HOME", "'q'"}));
+    const auto seen = waitForFile(dir() / "app.pwd");
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(seen->starts_with(folder + "\n")) << *seen;
+    EXPECT_NE(seen->find("DESKTOP_STARTUP_ID=loftbar-1_TIME5\n"), std::string::npos);
+    EXPECT_NE(seen->find("KEPT=1\n"), std::string::npos);
+
+    // Without an id none is set, and a relative path is taken in the folder.
+    std::filesystem::copy_file(dir() / "app.sh", dir() / "work folder" / "here.sh");
+    fs::remove(out);
+    fs::remove(dir() / "app.pwd");
+    EXPECT_EQ(startProgram(given, {{"./here.sh"}, folder, {}}), ExecResultValue::Started);
+    const auto again = waitForFile(dir() / "app.pwd");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->find("DESKTOP_STARTUP_ID"), std::string::npos);
+
+    EXPECT_EQ(startProgram(given, {{"loftbar-no-such-program"}, {}, {}}),
+              ExecResultValue::FileNotFound);
+    EXPECT_EQ(startProgram(given, {{"app.sh"}, at("missing folder"), {}}),
+              ExecResultValue::PathNotFound);
+    writeText(dir() / "plain.txt", "text", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(startProgram(given, {{at("plain.txt")}, {}, {}}), ExecResultValue::AccessDenied);
+    EXPECT_EQ(startProgram(given, {{}, {}, {}}), ExecResultValue::FileNotFound);
+}
+
 TEST(CurrentEnvironment, IsTheEnvironmentWithoutTheStartupNotice)
 {
     const ScopedEnvironment notice("DESKTOP_STARTUP_ID", "bar-start_TIME0");
