@@ -149,7 +149,18 @@ int main(int argc, char** argv)
     if (settings.runHistory)
         historyFile.emplace(historyFileName(qEnvironmentVariable("XDG_STATE_HOME").toStdString(),
                                             qEnvironmentVariable("HOME").toStdString()));
-    FileSystemNames fileNames(qEnvironmentVariable("PATH").toStdString());
+    // The applications' folders, locale and terminal are looked up on the
+    // names thread, each time the applications are read.
+    FileSystemNames fileNames(qEnvironmentVariable("PATH").toStdString(), [&settings] {
+        ApplicationPlaces places;
+        places.folders = applicationFolders(qEnvironmentVariable("XDG_DATA_HOME").toStdString(),
+                                            qEnvironmentVariable("HOME").toStdString(),
+                                            qEnvironmentVariable("XDG_DATA_DIRS").toStdString());
+        places.locale = messagesLocale();
+        places.currentDesktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString();
+        places.terminalCommand = fixedToolCommand(FixedTool::Terminal, settings, programOnPath);
+        return places;
+    });
 
     Tsmalf smalf(settings, systemInfo, clock, BarActions{launcher, session, toolCommand, cdPlayer},
                  &identity);
@@ -161,7 +172,8 @@ int main(int argc, char** argv)
     smalf.setRunDialog(&bigf);
     smalf.setCompanions(&fform, &calfrm);
     bigf.setCompanions(&fform, &calfrm);
-    bigf.setLineAssist(historyFile ? &*historyFile : nullptr, &fileNames);
+    bigf.setLineAssist(historyFile ? &*historyFile : nullptr, &fileNames,
+                       settings.runApplications ? &fileNames : nullptr);
     QObject::connect(&app, &LoftbarApplication::titleChanged, &smalf, &Tsmalf::showTitleAsIconName);
     smalf.showTitleAsIconName(app.title());
 

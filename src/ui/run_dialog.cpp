@@ -1,5 +1,6 @@
 #include "ui/run_dialog.h"
 
+#include "core/applications.h"
 #include "core/launcher.h"
 #include "core/run_line.h"
 #include "core/session_control.h"
@@ -126,7 +127,33 @@ void Tbigf::makeControls()
     for (const auto& [control, place] : m_places)
         control->setGeometry(m_scale(place));
     if (m_lineAssistSet)
-        m_assist = new RunLineAssist(*m_edit1, *this, m_history, m_names);
+        makeLineAssist();
+}
+
+void Tbigf::makeLineAssist()
+{
+    delete m_assist;
+    m_assist = new RunLineAssist(*m_edit1, *this, m_history, m_names, m_applications);
+    m_assist->setApplicationRunner([this](const Application& application, unsigned long eventTime) {
+        runApplication(application, eventTime);
+    });
+}
+
+void Tbigf::runApplication(const Application& application, unsigned long eventTime)
+{
+    // The line then holds what was run, as a typed line that started does.
+    m_launcher.StartApplication(
+        application, eventTime,
+        [this, line = QString::fromStdString(application.runLine)](std::uint16_t result) {
+            if (result < 32)
+                return;
+            if (!line.isEmpty()) {
+                m_edit1->setText(line);
+                if (m_assist)
+                    m_assist->remember(line);
+            }
+            hide();
+        });
 }
 
 void Tbigf::setScale(const WindowScale& scale)
@@ -144,15 +171,14 @@ void Tbigf::setCompanions(QWidget* fontPreview, QWidget* calendar)
     m_calendar = calendar;
 }
 
-void Tbigf::setLineAssist(HistoryStore* history, NameSource* names)
+void Tbigf::setLineAssist(HistoryStore* history, NameSource* names, ApplicationSource* applications)
 {
     m_history = history;
     m_names = names;
+    m_applications = applications;
     m_lineAssistSet = true;
-    if (controlsMade()) {
-        delete m_assist;
-        m_assist = new RunLineAssist(*m_edit1, *this, history, names);
-    }
+    if (controlsMade())
+        makeLineAssist();
 }
 
 void Tbigf::showEvent(QShowEvent* event)

@@ -12,12 +12,14 @@ class QLineEdit;
 
 namespace loftbar {
 
+class ApplicationSource;
 class HistoryStore;
 class Launcher;
 class NameSource;
 class RunLineAssist;
 class SessionControl;
 class WindowIdentity;
+struct Application;
 
 // The run dialog, in which a command is typed or browsed and started. It is
 // shown and hidden, never destroyed, so its line survives between openings.
@@ -34,9 +36,11 @@ public:
     // Draws the dialog, its controls and their fonts this many times as large.
     void setScale(const WindowScale& scale);
 
-    // History (null: off) and completion names for the edit line; asked
-    // nothing before the dialog is first shown.
-    void setLineAssist(HistoryStore* history, NameSource* names);
+    // History (null: off), completion names and installed applications
+    // (null: none) for the edit line; asked nothing before the dialog is
+    // first shown.
+    void setLineAssist(HistoryStore* history, NameSource* names,
+                       ApplicationSource* applications = nullptr);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -58,6 +62,8 @@ private:
     void bbrowseClick();
     void brestClick();
     void showCompanion(QWidget* window);
+    void makeLineAssist();
+    void runApplication(const Application& application, unsigned long eventTime);
 
     Launcher& m_launcher;
     SessionControl& m_session;
@@ -69,6 +75,7 @@ private:
     std::vector<std::pair<QWidget*, QRect>> m_places;
     HistoryStore* m_history = nullptr;
     NameSource* m_names = nullptr;
+    ApplicationSource* m_applications = nullptr;
     bool m_lineAssistSet = false;
     RunLineAssist* m_assist = nullptr;
     bool m_placed = false;

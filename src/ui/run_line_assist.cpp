@@ -25,10 +25,12 @@ bool isEnter(const QKeyEvent& key)
 } // namespace
 
 RunLineAssist::RunLineAssist(QLineEdit& edit, QWidget& dialog, HistoryStore* history,
-                             NameSource* names)
-    : QObject(&dialog), m_edit(edit), m_dialog(dialog), m_historyStore(history), m_names(names)
+                             NameSource* names, ApplicationSource* applications)
+    : QObject(&dialog), m_edit(edit), m_dialog(dialog), m_historyStore(history), m_names(names),
+      m_applicationSource(applications)
 {
     connect(&m_edit, &QLineEdit::textEdited, this, [this] {
+        m_typedLine.reset();
         m_typing = true;
         refreshPopup();
     });
@@ -59,8 +61,10 @@ QListWidget& RunLineAssist::popup()
     m_popup->setUniformItemSizes(true);
     m_popup->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_popup->setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(m_popup, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { acceptEntry(m_popup->row(item)); });
+    connect(m_popup, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        // The click's own time would be better, but Qt does not hand it on.
+        acceptEntry(m_popup->row(item), 0);
+    });
     return *m_popup;
 }
 
@@ -116,6 +120,13 @@ void RunLineAssist::firstShown()
                 refreshPopup();
         });
     }
+    if (m_applicationSource) {
+        m_applicationSource->watchApplications([this](std::vector<Application> applications) {
+            m_applications = std::move(applications);
+            if (m_typing)
+                refreshPopup();
+        });
+    }
 }
 
 void RunLineAssist::remember(const QString& line)
@@ -150,12 +161,20 @@ bool RunLineAssist::editKey(const QKeyEvent& key)
             stopOffering();
             return false;
         }
-        acceptEntry(popup().currentRow());
+        acceptEntry(popup().currentRow(), key.timestamp());
         return true;
     }
     if (open && key.key() == Qt::Key_Escape) {
         stopOffering();
         return true;
+    }
+    // Typing over an application's name edits what was typed, not the name.
+    const bool edits =
+        !key.text().isEmpty() || key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Delete;
+    if (m_typedLine && edits) {
+        restoreTypedLine();
+        if (open)
+            m_popup->setCurrentRow(-1);
     }
     if (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) {
         stopOffering();
@@ -184,6 +203,8 @@ bool RunLineAssist::editKey(const QKeyEvent& key)
 
 void RunLineAssist::refreshPopup()
 {
+    // New entries are for what was typed, not for a highlighted name.
+    restoreTypedLine();
     const std::string line = m_edit.text().toStdString();
     const auto query = completionQuery(line, qEnvironmentVariable("HOME").toStdString());
     if (query.kind == CompletionQuery::Kind::Path && query.folder != m_listedFolder) {
@@ -202,11 +223,11 @@ void RunLineAssist::refreshPopup()
     static const std::vector<FolderEntry> none;
     const auto& entries = query.folder == m_listedFolder ? m_folderEntries : none;
     static const std::vector<std::string> noHistory;
-    showEntries(completions(line, query, m_historyStore ? m_history.lines() : noHistory, m_programs,
-                            entries));
+    showEntries(completionEntries(line, query, m_historyStore ? m_history.lines() : noHistory,
+                                  m_programs, entries, m_applications));
 }
 
-void RunLineAssist::showEntries(const std::vector<std::string>& entries)
+void RunLineAssist::showEntries(const std::vector<CompletionEntry>& entries)
 {
     if (entries.empty() || !m_dialog.isVisible()) {
         hidePopup();
@@ -214,8 +235,14 @@ void RunLineAssist::showEntries(const std::vector<std::string>& entries)
     }
     QListWidget& list = popup();
     list.clear();
-    for (const auto& entry : entries)
-        list.addItem(QString::fromStdString(entry));
+    m_shownApplications.clear();
+    for (const auto& entry : entries) {
+        list.addItem(QString::fromStdString(entry.text));
+        if (entry.application == NoApplication)
+            m_shownApplications.emplace_back();
+        else
+            m_shownApplications.emplace_back(m_applications[entry.application]);
+    }
     // Nothing highlighted until Up or Down: Enter still runs what was typed.
     list.setCurrentRow(-1);
     placePopup();
@@ -240,7 +267,38 @@ void RunLineAssist::stopOffering()
 {
     // Until the user types again, names that arrive late open nothing.
     m_typing = false;
+    restoreTypedLine();
     hidePopup();
+}
+
+void RunLineAssist::restoreTypedLine()
+{
+    if (const auto typed = std::exchange(m_typedLine, std::nullopt))
+        m_edit.setText(*typed);
+}
+
+const Application* RunLineAssist::highlightedApplication() const
+{
+    if (!popupOpen())
+        return nullptr;
+    const int row = m_popup->currentRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= m_shownApplications.size() ||
+        !m_shownApplications[static_cast<std::size_t>(row)])
+        return nullptr;
+    return &*m_shownApplications[static_cast<std::size_t>(row)];
+}
+
+void RunLineAssist::showHighlighted()
+{
+    const Application* application = highlightedApplication();
+    if (!application) {
+        restoreTypedLine();
+        return;
+    }
+    if (!m_typedLine)
+        m_typedLine = m_edit.text();
+    // Not an edit: the pop-up stays as it is.
+    m_edit.setText(QString::fromStdString(application->name));
 }
 
 void RunLineAssist::hidePopup()
@@ -259,13 +317,27 @@ void RunLineAssist::moveHighlight(int step)
     m_popup->setCurrentRow(row);
     if (row < 0)
         m_popup->clearSelection();
+    showHighlighted();
     announceHighlight();
 }
 
-void RunLineAssist::acceptEntry(int row)
+void RunLineAssist::acceptEntry(int row, unsigned long eventTime)
 {
-    if (QListWidgetItem* item = popup().item(row))
-        m_edit.setText(item->text());
+    const auto index = static_cast<std::size_t>(row);
+    if (row >= 0 && index < m_shownApplications.size() && m_shownApplications[index]) {
+        // Its own copy: the list may be read again while it starts.
+        const Application application = *m_shownApplications[index];
+        stopOffering();
+        m_edit.setFocus(Qt::OtherFocusReason);
+        if (m_runApplication)
+            m_runApplication(application, eventTime);
+        return;
+    }
+    QListWidgetItem* item = popup().item(row);
+    const QString text = item ? item->text() : QString();
+    m_typedLine.reset();
+    if (item)
+        m_edit.setText(text);
     stopOffering();
     m_edit.setFocus(Qt::OtherFocusReason);
 }

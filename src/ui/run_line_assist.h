@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/applications.h"
 #include "core/completion.h"
 #include "core/run_history.h"
 
 #include <QObject>
 #include <QString>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,16 +20,30 @@ namespace loftbar {
 
 // History and completion for the run dialog's edit line: Up and Down step
 // through the lines that started, and a pop-up under the line offers
-// programs, paths and kept lines. Keys the dialog gives a meaning reach it
-// as before, except that Enter and Escape go to the pop-up while it is open.
+// installed applications, programs, paths and kept lines. Keys the dialog
+// gives a meaning reach it as before, except that Enter and Escape go to the
+// pop-up while it is open. While an application is highlighted the line
+// shows its name; taking it runs it.
 class RunLineAssist : public QObject
 {
     Q_OBJECT
 
 public:
-    // `history` may be null (history off); `names` may be null (no names).
-    // Neither is asked anything before the dialog is first shown.
-    RunLineAssist(QLineEdit& edit, QWidget& dialog, HistoryStore* history, NameSource* names);
+    // `history` may be null (history off); `names` and `applications` may
+    // be null (none offered). None is asked anything before the dialog is
+    // first shown.
+    RunLineAssist(QLineEdit& edit, QWidget& dialog, HistoryStore* history, NameSource* names,
+                  ApplicationSource* applications = nullptr);
+
+    // Runs an application taken from the pop-up; `eventTime` is the X
+    // server time of the key or click that took it.
+    using RunApplication =
+        std::function<void(const Application& application, unsigned long eventTime)>;
+    void setApplicationRunner(RunApplication run) { m_runApplication = std::move(run); }
+
+    // The line as the user typed it, in place of a highlighted
+    // application's name.
+    void restoreTypedLine();
 
     // A line that started: kept in front of the history.
     void remember(const QString& line);
@@ -40,11 +57,13 @@ private:
     void firstShown();
     bool editKey(const QKeyEvent& key);
     void refreshPopup();
-    void showEntries(const std::vector<std::string>& entries);
+    void showEntries(const std::vector<CompletionEntry>& entries);
     void hidePopup();
     void stopOffering();
     void moveHighlight(int step);
-    void acceptEntry(int row);
+    void acceptEntry(int row, unsigned long eventTime);
+    void showHighlighted();
+    const Application* highlightedApplication() const;
     void placePopup();
     void announceHighlight();
 
@@ -52,7 +71,14 @@ private:
     QWidget& m_dialog;
     HistoryStore* m_historyStore;
     NameSource* m_names;
+    ApplicationSource* m_applicationSource;
+    RunApplication m_runApplication;
     QListWidget* m_popup = nullptr;
+    std::vector<Application> m_applications;
+    // What the pop-up shows, row by row: an application's own copy, or none.
+    std::vector<std::optional<Application>> m_shownApplications;
+    // The line as typed while an application's name stands in it.
+    std::optional<QString> m_typedLine;
     RunHistory m_history;
     HistoryStepper m_stepper;
     std::vector<std::string> m_programs;

@@ -1,5 +1,6 @@
 #include "bar_fakes.h"
 #include "core/completion.h"
+#include "core/desktop_exec.h"
 #include "core/run_history.h"
 #include "fakes.h"
 #include "support/box_answerer.h"
@@ -14,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 using namespace loftbar;
@@ -76,6 +78,28 @@ public:
     int watches = 0;
 };
 
+class FixedApplications : public ApplicationSource
+{
+public:
+    void watchApplications(Found found) override { found(applications); }
+    std::vector<Application> applications;
+};
+
+Application application(const std::string& name, std::vector<std::string> arguments,
+                        const std::string& keywords = {})
+{
+    Application made;
+    made.name = name;
+    made.arguments = std::move(arguments);
+    made.runLine = runLineFor(made.arguments);
+    for (const std::string* text : {&name, &keywords}) {
+        for (auto& word : matchWordsOf(foldForMatch(*text)))
+            made.matchWords.push_back(word);
+    }
+    std::sort(made.matchWords.begin(), made.matchWords.end());
+    return made;
+}
+
 struct AssistedDialog
 {
     RecordingStarter starter;
@@ -84,12 +108,15 @@ struct AssistedDialog
     RecordingSession session;
     MemoryHistory history;
     FixedNames names;
+    FixedApplications applications;
     Tbigf dialog{launcher, session, nullptr};
 
     explicit AssistedDialog(bool historyOn = true)
     {
+        applications.applications = {application("Calculator", {"gnome-calculator", "--mode"}),
+                                     application("Xterm Classic", {"xterm"}, "shell")};
         // In the bar's order: the assist is given before the controls exist.
-        dialog.setLineAssist(historyOn ? &history : nullptr, &names);
+        dialog.setLineAssist(historyOn ? &history : nullptr, &names, &applications);
         dialog.prepareControls();
     }
     QLineEdit* edit() const { return dialog.findChild<QLineEdit*>(QStringLiteral("Edit1")); }
@@ -162,6 +189,9 @@ private slots:
     void tabMovesTheFocusAndClosesThePopup();
     void historyOffKeepsAndOffersNoLines();
     void popupEntriesAreReadable();
+    void applicationsShowTheirNameWhileHighlighted();
+    void enterOnAnApplicationRunsIt();
+    void anApplicationThatFailsLeavesTheTypedLine();
 };
 
 void RunLineAssistTest::nothingIsAskedBeforeTheFirstShowing()
@@ -446,6 +476,72 @@ void RunLineAssistTest::popupEntriesAreReadable()
             names << list->child(i)->text(QAccessible::Name);
     }
     QCOMPARE(names, (QStringList{u"xedit"_s, u"xeyes"_s}));
+}
+
+void RunLineAssistTest::applicationsShowTheirNameWhileHighlighted()
+{
+    AssistedDialog f;
+    QVERIFY(f.open());
+    QTest::keyClicks(f.edit(), QStringLiteral("xte"));
+    QCOMPARE(f.entries(), (QStringList{u"Xterm Classic"_s, u"xterm"_s}));
+    f.keys(QStringLiteral("D"));
+    QCOMPARE(f.edit()->text(), QStringLiteral("Xterm Classic"));
+    f.keys(QStringLiteral("D"));
+    QCOMPARE(f.edit()->text(), QStringLiteral("xte"));
+    f.keys(QStringLiteral("U"));
+    QCOMPARE(f.edit()->text(), QStringLiteral("Xterm Classic"));
+    // Typing goes on from what was typed.
+    QTest::keyClicks(f.edit(), QStringLiteral("r"));
+    QCOMPARE(f.edit()->text(), QStringLiteral("xter"));
+    QCOMPARE(f.popup()->currentRow(), -1);
+    f.keys(QStringLiteral("D"));
+    QCOMPARE(f.edit()->text(), QStringLiteral("Xterm Classic"));
+    // Escape closes the pop-up and puts the typed line back.
+    f.keys(QStringLiteral("X"));
+    QVERIFY(!f.popupOpen());
+    QCOMPARE(f.edit()->text(), QStringLiteral("xter"));
+    QVERIFY(f.starter.programStarts.empty());
+    QVERIFY(f.starter.shellCalls.empty());
+}
+
+void RunLineAssistTest::enterOnAnApplicationRunsIt()
+{
+    AssistedDialog f;
+    f.applications.applications.push_back(application("Calcurse", {"calcurse", "-D", "my dir"}));
+    QVERIFY(f.open());
+    QTest::keyClicks(f.edit(), QStringLiteral("calc"));
+    QCOMPARE(f.entries(), (QStringList{u"Calculator"_s, u"Calcurse"_s}));
+    f.keys(QStringLiteral("DDE"));
+    QCOMPARE(f.starter.programStarts.size(), 1u);
+    QCOMPARE(f.starter.programStarts[0].arguments,
+             (std::vector<std::string>{"calcurse", "-D", "my dir"}));
+    QVERIFY(f.starter.shellCalls.empty());
+    QVERIFY(!f.dialog.isVisible());
+    // The line and the history keep what was run.
+    QCOMPARE(f.edit()->text(), QStringLiteral("calcurse -D \"my dir\""));
+    QCOMPARE(f.history.added, std::vector<std::string>{"calcurse -D \"my dir\""});
+
+    // Next time the application used comes before the others that match.
+    QVERIFY(f.open());
+    f.edit()->clear();
+    QTest::keyClicks(f.edit(), QStringLiteral("calc"));
+    QCOMPARE(f.entries(), (QStringList{u"Calcurse"_s, u"Calculator"_s}));
+}
+
+void RunLineAssistTest::anApplicationThatFailsLeavesTheTypedLine()
+{
+    AssistedDialog f;
+    QVERIFY(f.open());
+    f.starter.result = 2;
+    QTest::keyClicks(f.edit(), QStringLiteral("calc"));
+    {
+        const BoxAnswerer answerer(QMessageBox::Ok);
+        f.keys(QStringLiteral("DE"));
+        QVERIFY(QTest::qWaitFor([&answerer] { return answerer.answered() == 1; }));
+    }
+    QVERIFY(f.dialog.isVisible());
+    QCOMPARE(f.edit()->text(), QStringLiteral("calc"));
+    QVERIFY(f.history.added.empty());
 }
 
 int main(int argc, char** argv)
