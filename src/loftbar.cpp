@@ -159,6 +159,9 @@ int main(int argc, char** argv)
         places.locale = messagesLocale();
         places.currentDesktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString();
         places.terminalCommand = fixedToolCommand(FixedTool::Terminal, settings, programOnPath);
+        places.icons = iconFolders(qEnvironmentVariable("XDG_DATA_HOME").toStdString(),
+                                   qEnvironmentVariable("HOME").toStdString(),
+                                   qEnvironmentVariable("XDG_DATA_DIRS").toStdString());
         return places;
     });
 

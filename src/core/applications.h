@@ -50,15 +50,31 @@ bool applicationMatches(const Application& application, std::string_view typed);
 // The same for words already folded and split (matchWordsOf).
 bool applicationMatches(const Application& application, const std::vector<std::string>& typedWords);
 
+// An application's icon as pixels: `width` x `height` 32-bit ARGB values
+// (not premultiplied), row by row; none when the icon was not found.
+struct IconImage
+{
+    std::string icon; // the name (or file) it was asked for
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;
+};
+
 // The installed applications, read beyond the program.
 class ApplicationSource
 {
 public:
     using Found = std::function<void(std::vector<Application> applications)>;
+    using Icons = std::function<void(std::vector<IconImage> icons)>;
     virtual ~ApplicationSource() = default;
     // Reads the desktop's applications and hands them to `found`; again
     // each time one of their folders changes.
     virtual void watchApplications(Found found) = 0;
+    // Looks the icons up in the icon theme `theme` (and those it inherits),
+    // at about `size` pixels, and hands them to `done`, one for each name
+    // asked, at most `size` pixels high and wide.
+    virtual void loadIcons(std::vector<std::string> icons, int size, std::string theme,
+                           Icons done) = 0;
 };
 
 } // namespace loftbar

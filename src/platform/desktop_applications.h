@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/applications.h"
+#include "platform/icon_theme.h"
 
 #include <cstddef>
 #include <string>
@@ -28,6 +29,7 @@ struct ApplicationPlaces
     std::string locale;               // messagesLocale()
     std::string currentDesktops;      // XDG_CURRENT_DESKTOP
     std::string terminalCommand;      // for Terminal=true
+    IconFolders icons;                // iconFolders()
 };
 
 // The applications offered from `places.folders`: every *.desktop file

@@ -145,6 +145,22 @@ public:
         readApplicationFolders();
     }
 
+    void loadIcons(const std::vector<std::string>& icons, int size, const std::string& theme,
+                   const Icons& done)
+    {
+        if (!m_iconIndex)
+            m_iconIndex =
+                std::make_unique<IconThemeIndex>(m_places ? m_places().icons : IconFolders());
+        std::vector<IconImage> images;
+        for (const auto& icon : icons) {
+            const std::string file = m_iconIndex->find(icon, size, theme);
+            IconImage image = file.empty() ? IconImage() : loadIconImage(file, size);
+            image.icon = icon;
+            images.push_back(std::move(image));
+        }
+        deliver([done, images = std::move(images)] { done(images); });
+    }
+
     void list(const std::string& folder, const Entries& done)
     {
         deliver([folder, done, entries = folderEntries(folder)] { done(folder, entries); });
@@ -208,6 +224,8 @@ private:
         auto applications =
             m_places ? readApplications(m_places(), &folders) : std::vector<Application>();
         rewatch(m_applicationFolders, folders);
+        // A theme installed with the applications is listed anew.
+        m_iconIndex.reset();
         deliver([found = m_applicationsFound, applications = std::move(applications)] {
             found(applications);
         });
@@ -235,6 +253,7 @@ private:
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer* m_rescan = nullptr;
     QTimer* m_reread = nullptr;
+    std::unique_ptr<IconThemeIndex> m_iconIndex;
     QSet<QString> m_pathFolders;
     QSet<QString> m_applicationFolders;
 };
@@ -295,6 +314,17 @@ void FileSystemNames::watchApplications(Found found)
     QMetaObject::invokeMethod(
         m_worker,
         [worker = m_worker, found = std::move(found)] { worker->watchApplications(found); },
+        Qt::QueuedConnection);
+}
+
+void FileSystemNames::loadIcons(std::vector<std::string> icons, int size, std::string theme,
+                                Icons done)
+{
+    startThread();
+    QMetaObject::invokeMethod(
+        m_worker,
+        [worker = m_worker, icons = std::move(icons), size, theme = std::move(theme),
+         done = std::move(done)] { worker->loadIcons(icons, size, theme, done); },
         Qt::QueuedConnection);
 }
 

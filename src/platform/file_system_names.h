@@ -43,6 +43,8 @@ public:
     void watchPrograms(Programs found) override;
     void listFolder(std::string folder, Entries done) override;
     void watchApplications(Found found) override;
+    void loadIcons(std::vector<std::string> icons, int size, std::string theme,
+                   Icons done) override;
 
 private:
     class Worker;

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
@@ -236,18 +237,97 @@ void RunLineAssist::showEntries(const std::vector<CompletionEntry>& entries)
     QListWidget& list = popup();
     list.clear();
     m_shownApplications.clear();
+    std::vector<std::string> icons;
     for (const auto& entry : entries) {
         list.addItem(QString::fromStdString(entry.text));
-        if (entry.application == NoApplication)
+        if (entry.application == NoApplication) {
             m_shownApplications.emplace_back();
-        else
-            m_shownApplications.emplace_back(m_applications[entry.application]);
+            continue;
+        }
+        const Application& application = m_applications[entry.application];
+        m_shownApplications.emplace_back(application);
+        if (!application.icon.empty())
+            icons.push_back(application.icon);
     }
+    showIcons();
+    askForIcons(icons);
     // Nothing highlighted until Up or Down: Enter still runs what was typed.
     list.setCurrentRow(-1);
     placePopup();
     list.show();
     announceHighlight();
+}
+
+int RunLineAssist::iconSize() const
+{
+    // As high as a row of text, so the rows keep their height.
+    return m_popup->fontMetrics().height();
+}
+
+void RunLineAssist::askForIcons(const std::vector<std::string>& icons)
+{
+    if (icons.empty() || !m_applicationSource)
+        return;
+    const int size = iconSize();
+    std::vector<std::string> asked;
+    for (const auto& icon : icons) {
+        const QString name = QString::fromStdString(icon);
+        if (!m_askedIcons.contains(name)) {
+            m_askedIcons.insert(name);
+            asked.push_back(icon);
+        }
+    }
+    if (asked.empty())
+        return;
+    m_applicationSource->loadIcons(
+        std::move(asked), size, QIcon::themeName().toStdString(),
+        [this, size](std::vector<IconImage> images) {
+            if (size != m_iconsSize)
+                return;
+            for (const auto& image : images) {
+                QIcon icon;
+                if (image.width > 0 && image.height > 0 &&
+                    image.argb.size() == static_cast<std::size_t>(image.width) * image.height) {
+                    const QImage pixels(reinterpret_cast<const uchar*>(image.argb.data()),
+                                        image.width, image.height, image.width * 4,
+                                        QImage::Format_ARGB32);
+                    // A copy: the pixels go with the list.
+                    icon = QIcon(QPixmap::fromImage(pixels.copy()));
+                }
+                m_icons.insert(QString::fromStdString(image.icon), icon);
+            }
+            if (popupOpen())
+                showIcons();
+        });
+}
+
+void RunLineAssist::showIcons()
+{
+    const int size = iconSize();
+    if (size != m_iconsSize) {
+        // The line's font (and so the rows) changed: every icon is asked anew.
+        m_iconsSize = size;
+        m_icons.clear();
+        m_askedIcons.clear();
+    }
+    const bool anyApplication =
+        std::any_of(m_shownApplications.begin(), m_shownApplications.end(),
+                    [](const auto& application) { return application.has_value(); });
+    m_popup->setIconSize(anyApplication ? QSize(size, size) : QSize());
+    // Names line up: an application without an icon keeps the icon's room.
+    QPixmap blank(size, size);
+    blank.fill(Qt::transparent);
+    const QIcon none(blank);
+    for (int row = 0; row < m_popup->count(); ++row) {
+        const auto& application = m_shownApplications[static_cast<std::size_t>(row)];
+        if (!anyApplication) {
+            m_popup->item(row)->setIcon(QIcon());
+            continue;
+        }
+        const QIcon icon =
+            application ? m_icons.value(QString::fromStdString(application->icon)) : QIcon();
+        m_popup->item(row)->setIcon(icon.isNull() ? none : icon);
+    }
 }
 
 void RunLineAssist::placePopup()

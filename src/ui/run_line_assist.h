@@ -4,7 +4,10 @@
 #include "core/completion.h"
 #include "core/run_history.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -66,6 +69,9 @@ private:
     const Application* highlightedApplication() const;
     void placePopup();
     void announceHighlight();
+    int iconSize() const;
+    void askForIcons(const std::vector<std::string>& icons);
+    void showIcons();
 
     QLineEdit& m_edit;
     QWidget& m_dialog;
@@ -79,6 +85,10 @@ private:
     std::vector<std::optional<Application>> m_shownApplications;
     // The line as typed while an application's name stands in it.
     std::optional<QString> m_typedLine;
+    // Icons by name at m_iconsSize; a null icon for a name with none.
+    QHash<QString, QIcon> m_icons;
+    QSet<QString> m_askedIcons;
+    int m_iconsSize = 0;
     RunHistory m_history;
     HistoryStepper m_stepper;
     std::vector<std::string> m_programs;

@@ -32,7 +32,7 @@ protected:
 
     std::vector<Application> read(const std::string& locale = "C", const std::string& desktops = {})
     {
-        return readApplications({{user, system}, locale, desktops, "xterm"});
+        return readApplications({{user, system}, locale, desktops, "xterm", {}});
     }
 
     static Names namesOf(const std::vector<Application>& applications)

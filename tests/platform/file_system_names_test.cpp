@@ -131,7 +131,7 @@ TEST_F(FileSystemNamesTest, ApplicationsReadOffTheCallerAndAgainWhenAFolderChang
     int asked = 0;
     FileSystemNames names(folder("p"), [&] {
         ++asked;
-        return ApplicationPlaces{{applications}, "C", "", "xterm"};
+        return ApplicationPlaces{{applications}, "C", "", "xterm", {}};
     });
     std::vector<std::vector<Application>> found;
     names.watchApplications(

@@ -82,6 +82,26 @@ class FixedApplications : public ApplicationSource
 {
 public:
     void watchApplications(Found found) override { found(applications); }
+    void loadIcons(std::vector<std::string> icons, int size, std::string theme, Icons done) override
+    {
+        iconRequests.push_back(icons);
+        iconSize = size;
+        iconTheme = theme;
+        std::vector<IconImage> images;
+        for (const auto& icon : icons) {
+            IconImage image{icon, 0, 0, {}};
+            // Red where the name is known, none else.
+            if (icon != "missing") {
+                image.width = image.height = size;
+                image.argb.assign(static_cast<std::size_t>(size * size), 0xffff0000u);
+            }
+            images.push_back(std::move(image));
+        }
+        done(std::move(images));
+    }
+    std::vector<std::vector<std::string>> iconRequests;
+    int iconSize = 0;
+    std::string iconTheme;
     std::vector<Application> applications;
 };
 
@@ -115,6 +135,8 @@ struct AssistedDialog
     {
         applications.applications = {application("Calculator", {"gnome-calculator", "--mode"}),
                                      application("Xterm Classic", {"xterm"}, "shell")};
+        applications.applications[0].icon = "accessories-calculator";
+        applications.applications[1].icon = "missing";
         // In the bar's order: the assist is given before the controls exist.
         dialog.setLineAssist(historyOn ? &history : nullptr, &names, &applications);
         dialog.prepareControls();
@@ -192,6 +214,7 @@ private slots:
     void applicationsShowTheirNameWhileHighlighted();
     void enterOnAnApplicationRunsIt();
     void anApplicationThatFailsLeavesTheTypedLine();
+    void applicationsShowTheirIconsAtTheRowsHeight();
 };
 
 void RunLineAssistTest::nothingIsAskedBeforeTheFirstShowing()
@@ -542,6 +565,45 @@ void RunLineAssistTest::anApplicationThatFailsLeavesTheTypedLine()
     QVERIFY(f.dialog.isVisible());
     QCOMPARE(f.edit()->text(), QStringLiteral("calc"));
     QVERIFY(f.history.added.empty());
+}
+
+void RunLineAssistTest::applicationsShowTheirIconsAtTheRowsHeight()
+{
+    AssistedDialog f;
+    f.applications.applications.push_back(application("Xterm Calculator", {"xcalc"}));
+    QVERIFY(f.open());
+    QTest::keyClicks(f.edit(), QStringLiteral("x"));
+    QCOMPARE(f.entries(), (QStringList{u"Xterm Calculator"_s, u"Xterm Classic"_s, u"xedit"_s,
+                                       u"xeyes"_s, u"xterm"_s}));
+    const int size = f.popup()->fontMetrics().height();
+    QCOMPARE(f.applications.iconSize, size);
+    QCOMPARE(f.popup()->iconSize(), QSize(size, size));
+    // Each name once; an application without an Icon key asks for none.
+    QCOMPARE(f.applications.iconRequests, (std::vector<std::vector<std::string>>{{"missing"}}));
+    const auto colour = [&](int row) {
+        const QIcon icon = f.popup()->item(row)->icon();
+        return icon.pixmap(size, size).toImage().pixelColor(size / 2, size / 2);
+    };
+    QCOMPARE(colour(1).alpha(), 0); // not found: room kept, nothing drawn
+    QCOMPARE(colour(0).alpha(), 0); // no icon named
+    QCOMPARE(colour(2).alpha(), 0);
+
+    // Known icons come from the cache the next time.
+    f.keys(QStringLiteral("X"));
+    f.edit()->clear();
+    QTest::keyClicks(f.edit(), QStringLiteral("calc"));
+    QCOMPARE(f.entries(), (QStringList{u"Calculator"_s, u"Xterm Calculator"_s}));
+    QCOMPARE(colour(0), QColor(Qt::red));
+    f.edit()->clear();
+    QTest::keyClicks(f.edit(), QStringLiteral("calc"));
+    QCOMPARE(f.applications.iconRequests.size(), 2u);
+    QCOMPARE(colour(0), QColor(Qt::red));
+
+    // Without applications among them, entries keep no room for icons.
+    f.edit()->clear();
+    QTest::keyClicks(f.edit(), QStringLiteral("xe"));
+    QCOMPARE(f.entries(), (QStringList{u"xedit"_s, u"xeyes"_s}));
+    QVERIFY(f.popup()->item(0)->icon().isNull());
 }
 
 int main(int argc, char** argv)
