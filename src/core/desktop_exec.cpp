@@ -4,6 +4,8 @@
 #include "core/run_line.h"
 #include "core/text.h"
 
+#include <algorithm>
+
 namespace loftbar {
 
 std::optional<std::vector<std::string>> splitExec(std::string_view exec)
@@ -159,8 +161,15 @@ std::string quotedWord(const std::string& word)
 
 std::string runLineFor(const std::vector<std::string>& arguments)
 {
-    if (arguments.empty() || arguments.front().empty())
+    // The line takes a leading "~" for the home folder, and holds no
+    // control characters.
+    if (arguments.empty() || arguments.front().empty() || arguments.front().starts_with('~'))
         return {};
+    for (const auto& argument : arguments) {
+        if (std::any_of(argument.begin(), argument.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+            return {};
+    }
     std::string line = arguments.front();
     if (line.find(' ') != std::string::npos)
         line = '"' + line + '"';
@@ -177,8 +186,7 @@ std::string runLineFor(const std::vector<std::string>& arguments)
     std::vector<std::string> back{split.program};
     for (auto& word : splitCommandWords(split.params))
         back.push_back(std::move(word));
-    if (back != arguments || characterCount(line) > RunLineMaxLength ||
-        line.find_first_of("\r\n") != std::string::npos)
+    if (back != arguments || characterCount(line) > RunLineMaxLength)
         return {};
     return line;
 }

@@ -38,7 +38,8 @@ std::vector<std::string> inTerminal(std::string_view terminalCommand,
 
 // A run-dialog line that starts exactly `arguments` when run from the line
 // (split as the line's program and parameters are); empty when no line of
-// at most the edit line's length does.
+// at most the edit line's length does, or when a word holds a control
+// character or the program begins with "~", which the line would change.
 std::string runLineFor(const std::vector<std::string>& arguments);
 
 } // namespace loftbar

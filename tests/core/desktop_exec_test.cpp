@@ -132,6 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
         RunLineCase{"programWithBlank", {"/opt/My App/run", "-x"}, "\"/opt/My App/run\" -x"},
         RunLineCase{"programWithBlankAndQuote", {"/opt/a \"b\"/run"}, ""},
         RunLineCase{"newlineInWord", {"p", "a\nb"}, ""},
+        RunLineCase{"tabInWord", {"p", "a\tb"}, ""},
+        RunLineCase{"programAtHome", {"~/bin/p"}, ""},
+        RunLineCase{"tildeInAParameter", {"p", "~/x"}, "p ~/x"},
         RunLineCase{"tooLong", {"p", std::string(RunLineMaxLength, 'x')}, ""},
         RunLineCase{"nothing", {}, ""}),
     testing_support::CaseName());
