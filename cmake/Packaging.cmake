@@ -2,7 +2,7 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME loftbar)
 set(CPACK_PACKAGE_VENDOR Quilmark)
-set(CPACK_PACKAGE_CONTACT "Quilmark Loftbar developers <loftbar@localhost>")
+set(CPACK_PACKAGE_CONTACT "${LOFTBAR_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tiny always-on-top desktop bar")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "A borderless 110 x 17 bar that stays above all other windows of an X11\ndesktop: the time and free memory in turn every second, a run dialog,\naudio CD control, a session panel and a menu of your own programs.")

@@ -43,6 +43,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,16 @@ namespace {
 void warn(const std::string& text)
 {
     std::fprintf(stderr, "loftbar: %s\n", text.c_str());
+}
+
+// Beside the program in the build tree; installed, under share/loftbar.
+std::filesystem::path helpFile()
+{
+    const auto folder = programFile().parent_path();
+    std::error_code error;
+    if (std::filesystem::is_regular_file(folder / "loftbar.html", error))
+        return folder / "loftbar.html";
+    return (folder / LOFTBAR_HELP_FROM_PROGRAM / "loftbar.html").lexically_normal();
 }
 
 bool runsOnX11()
@@ -123,8 +134,7 @@ int main(int argc, char** argv)
 
     app.setTitle(QStringLiteral("Quilmark Loftbar"));
     app.setWindowIcon(QIcon(QPixmap::fromImage(readIcon())));
-    app.setHelpFile(
-        QString::fromStdString((programFile().parent_path() / "loftbar.html").string()));
+    app.setHelpFile(QString::fromStdString(helpFile().string()));
 
     X11WindowIdentity identity;
     X11WindowManager windowManager;

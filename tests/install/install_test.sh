@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a private prefix and checks what a user and a
-# packager get: the files in their places, valid desktop entries, a manual
-# page, the desktop entry's command starting the bar on a private X server,
-# and a Debian package with its dependencies.
+# packager get: the files in their places, valid desktop entries and AppStream
+# description, a manual page, the desktop entry's command starting the bar on
+# a private X server, a Debian package with its dependencies that lintian
+# passes, and the README's install command as root without sudo.
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
@@ -22,7 +23,9 @@ loose=$(find "$prefix" -type d -perm /022)
 [[ -z "$loose" ]] || fail "installed folders writable by group or others: $loose"
 
 for file in \
-  bin/loftbar libexec/loftbar/loftbar libexec/loftbar/loftbar.html \
+  bin/loftbar libexec/loftbar/loftbar share/loftbar/loftbar.html \
+  share/doc/loftbar/copyright share/doc/loftbar/changelog.gz \
+  share/metainfo/org.quilmark.loftbar.metainfo.xml \
   share/applications/loftbar.desktop \
   share/icons/hicolor/scalable/apps/loftbar.svg \
   share/icons/hicolor/16x16/apps/loftbar.png share/icons/hicolor/32x32/apps/loftbar.png \
@@ -31,14 +34,22 @@ for file in \
   share/man/man1/loftbar.1.gz; do
   [[ -e "$prefix/$file" ]] || fail "not installed: $file"
 done
-# The command on PATH runs the program that keeps its help file beside it.
+# The command on PATH runs the program in its own folder.
 [[ "$(readlink -f "$prefix/bin/loftbar")" == "$(readlink -f "$prefix/libexec/loftbar/loftbar")" ]] ||
-  fail "bin/loftbar does not lead to the program beside its help file"
+  fail "bin/loftbar does not lead to the program"
 desktop-file-validate "$prefix/share/applications/loftbar.desktop" \
   "$prefix/share/doc/loftbar/examples/loftbar-autostart.desktop"
+appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/org.quilmark.loftbar.metainfo.xml" \
+  >"$work/appstream.log" 2>&1 || fail "AppStream description: $(cat "$work/appstream.log")"
+gzip -dc "$prefix/share/doc/loftbar/changelog.gz" | grep -q '^loftbar (' ||
+  fail "the changelog is no Debian changelog"
+grep -q 'Permission is hereby granted' "$prefix/share/doc/loftbar/copyright" ||
+  fail "the copyright file holds no licence"
+# No compiler notes in the program.
+readelf -S "$prefix/libexec/loftbar/loftbar" | grep -q '\.comment' && fail "the program has a .comment section"
 manual=$(gzip -dc "$prefix/share/man/man1/loftbar.1.gz")
 grep -q '^\.TH LOFTBAR 1' <<<"$manual" || fail "manual page has no title"
-grep -q "$prefix/libexec/loftbar/loftbar.html" <<<"$manual" || fail "manual page names another help file"
+grep -q "$prefix/share/loftbar/loftbar.html" <<<"$manual" || fail "manual page names another help file"
 grep -q '@[A-Z_]*@' <<<"$manual" && fail "manual page keeps a placeholder"
 
 # The menu entry's command starts the bar: its window becomes viewable.
@@ -76,7 +87,27 @@ for needed in libqt6widgets6 qt6-qpa-plugins libc6; do
   grep -q "$needed" <<<"$depends" || fail "package does not depend on $needed: $depends"
 done
 contents=$(dpkg-deb -c "$deb")
-for file in ./usr/bin/loftbar ./usr/libexec/loftbar/loftbar.html ./usr/share/applications/loftbar.desktop; do
+for file in ./usr/bin/loftbar ./usr/share/loftbar/loftbar.html ./usr/share/applications/loftbar.desktop \
+  ./usr/share/doc/loftbar/copyright ./usr/share/doc/loftbar/changelog.gz; do
   grep -q " $file" <<<"$contents" || fail "package lacks $file"
 done
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+grep -q '@localhost' <<<"$maintainer" && fail "the maintainer is on localhost: $maintainer"
+# lintian: no error and no warning (information and pedantic notes may stay).
+lintian --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 || true
+grep -E '^[EW]: ' "$work/lintian.log" && fail "lintian: $(cat "$work/lintian.log")"
+
+# The README's install command, as root and with no sudo: a sudo that is
+# called fails the run. apt-get only simulates here.
+if ((EUID == 0)); then
+  mkdir -p "$work/nosudo"
+  printf '#!/bin/sh\necho "sudo was called" >&2\nexit 1\n' >"$work/nosudo/sudo"
+  chmod +x "$work/nosudo/sudo"
+  source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+  command=$(grep -o '^scripts/install-package' "$source_dir/README.md" | head -1)
+  [[ -n "$command" ]] || fail "the README has no install command"
+  (cd "$source_dir" && PATH=$work/nosudo:$PATH LOFTBAR_BUILD=$build "$command" --simulate) >"$work/apt.log" 2>&1 ||
+    fail "the README's install command as root: $(cat "$work/apt.log")"
+  grep -q 'Inst loftbar' "$work/apt.log" || fail "apt-get would not install loftbar: $(cat "$work/apt.log")"
+fi
 echo "installed, started and packaged"
