@@ -4,8 +4,8 @@ namespace loftbar {
 
 BarManagement barManagementFor(std::string_view windowManagerName, bool managedWanted)
 {
-    return windowManagerName == "i3" && !managedWanted ? BarManagement::Unmanaged
-                                                       : BarManagement::Managed;
+    const bool bypassed = windowManagerName == "i3" || windowManagerName == "wlroots wm";
+    return bypassed && !managedWanted ? BarManagement::Unmanaged : BarManagement::Managed;
 }
 
 FirstMapStep firstMapStep(const WindowRect& asked, const WindowRect& shown, int screenWidth,

@@ -17,7 +17,8 @@ enum class BarManagement
 
 // How the bar lives under the window manager of that name, unless the user
 // asked for it to be managed. i3 grows every floating window to its minimum
-// of 75 x 50 and stretches docks across the screen, so the bar bypasses it.
+// of 75 x 50 and stretches docks across the screen, so the bar bypasses it;
+// so does sway ("wlroots wm", its X window manager), which also centres it.
 BarManagement barManagementFor(std::string_view windowManagerName, bool managedWanted);
 
 enum class FirstMapStep

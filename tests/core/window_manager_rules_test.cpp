@@ -6,11 +6,13 @@
 namespace loftbar {
 namespace {
 
-TEST(BarManagement, OnlyI3IsBypassedUnlessTheUserWantsItManaged)
+TEST(BarManagement, I3AndSwayAreBypassedUnlessTheUserWantsThemManaged)
 {
     EXPECT_EQ(barManagementFor("i3", false), BarManagement::Unmanaged);
     EXPECT_EQ(barManagementFor("i3", true), BarManagement::Managed);
-    for (const char* name : {"", "Openbox", "Xfwm4", "IceWM", "Fluxbox", "i3bar", "I3"})
+    EXPECT_EQ(barManagementFor("wlroots wm", false), BarManagement::Unmanaged);
+    EXPECT_EQ(barManagementFor("wlroots wm", true), BarManagement::Managed);
+    for (const char* name : {"", "Openbox", "Xfwm4", "IceWM", "Fluxbox", "i3bar", "I3", "wlroots"})
         EXPECT_EQ(barManagementFor(name, false), BarManagement::Managed) << name;
 }
 

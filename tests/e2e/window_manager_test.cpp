@@ -40,13 +40,17 @@ const QColor sessionCyan(128, 255, 255);
 const QColor otherWindowBlue(0x1e, 0x90, 0xff);
 
 // xfwm4's compositor draws a window a shade off its own colour (#1e8efc
-// for #1e90ff).
-bool shows(QPoint at, const QColor& colour)
+// for #1e90ff), and so does mutter a framed one.
+bool near(const QColor& seen, const QColor& colour)
 {
-    const QColor seen = desktop().x().pixel(at);
     return std::abs(seen.red() - colour.red()) <= 4 &&
            std::abs(seen.green() - colour.green()) <= 4 &&
            std::abs(seen.blue() - colour.blue()) <= 4;
+}
+
+bool shows(QPoint at, const QColor& colour)
+{
+    return near(desktop().x().pixel(at), colour);
 }
 
 const std::string barAt100x200 = "[Position]\nLeft=100\ntop=200\n";
@@ -75,11 +79,14 @@ protected:
     // The three panels' colours, where the layout puts them for a bar at `at`.
     bool panelsShowAt(QPoint at)
     {
-        return x().pixel(at + QPoint(3, 3)) == statusGreen &&
-               x().pixel(at + QPoint(76, 13)) == statusGreen &&
-               x().pixel(at + QPoint(83, 3)) == cdYellow &&
-               x().pixel(at + QPoint(97, 3)) == sessionCyan &&
-               x().pixel(at + QPoint(107, 14)) == sessionCyan;
+        // One screenshot: a compositor's costs more than Xvfb's.
+        const QImage shown = x().grab(QRect(at, QSize(110, 17)));
+        if (shown.size() != QSize(110, 17))
+            return false;
+        const auto colour = [&](int left, int top) { return shown.pixelColor(left, top); };
+        return near(colour(3, 3), statusGreen) && near(colour(76, 13), statusGreen) &&
+               near(colour(83, 3), cdYellow) && near(colour(97, 3), sessionCyan) &&
+               near(colour(107, 14), sessionCyan);
     }
 
     // A popup menu of the bar's process whose corner is at `corner`.
@@ -210,6 +217,8 @@ TEST_F(WindowManagers, DoubleClickAndDragMovesAMoveableBar)
     const WindowId bar = showBar("[Position]\nLeft=300\ntop=200\nMoveable=1\n");
     ASSERT_TRUE(waitUntil([&] { return geometry(bar).topLeft() == QPoint(300, 200); }))
         << ::testing::PrintToString(geometry(bar));
+    // A compositor takes clicks only for what it shows.
+    ASSERT_TRUE(waitUntil([&] { return panelsShowAt(QPoint(300, 200)); }));
     const QPoint grip(320, 208);
     x().movePointer(grip);
     x().click(grip);

@@ -102,6 +102,10 @@ DesktopSession::DesktopSession(ScreenSize screen, WindowManager windowManager, M
     // the machine's real logind.
     setEnv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (root() / "no-system-bus").string());
 
+    if (isWaylandCompositor(windowManager)) {
+        startWaylandDesktop();
+        return;
+    }
     const std::string size =
         std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x24";
     Pipe displayPipe = makePipe();
@@ -122,6 +126,28 @@ DesktopSession::DesktopSession(ScreenSize screen, WindowManager windowManager, M
     setEnv("DBUS_SESSION_BUS_ADDRESS", startBus("session-bus", m_sessionBus));
 
     startWindowManager();
+}
+
+void DesktopSession::startWaylandDesktop()
+{
+    // mutter and KWin offer their input and pixels on the session bus.
+    setEnv("DBUS_SESSION_BUS_ADDRESS", startBus("session-bus", m_sessionBus));
+    const std::string name(windowManagerName(m_manager));
+    m_wayland = std::make_unique<WaylandDesktop>(m_manager, QSize(m_screen.width, m_screen.height),
+                                                 root() / name, m_env);
+    m_display = m_wayland->xDisplay();
+    setEnv("DISPLAY", m_display);
+    if (m_wayland->xAuthority())
+        setEnv("XAUTHORITY", *m_wayland->xAuthority());
+    // As in such a session; the bar itself keeps to XWayland.
+    setEnv("WAYLAND_DISPLAY", m_wayland->waylandSocket());
+    setEnv("XDG_SESSION_TYPE", "wayland");
+    m_x = std::make_unique<XConnection>(m_display);
+    m_x->useSeat(m_wayland->makeSeat());
+    // Its X window manager runs inside it, and may come after XWayland.
+    if (!waitUntil([&] { return m_x->windowManagerRunning() || !m_wayland->running(); }) ||
+        !m_x->windowManagerManagesNewWindows())
+        throw std::runtime_error(name + "'s X window manager did not take the screen");
 }
 
 void DesktopSession::startWindowManager()
@@ -171,6 +197,10 @@ void DesktopSession::startWindowManager()
 
 DesktopSession::~DesktopSession()
 {
+    if (m_wayland) {
+        m_x.reset();
+        m_wayland.reset();
+    }
     m_windowManager.stop();
     m_systemBus.stop();
     m_sessionBus.stop();
@@ -221,11 +251,18 @@ void DesktopSession::killStrays()
             own.insert(process->pid());
         }
     }
+    if (m_wayland) {
+        for (const pid_t pid : m_wayland->processIds()) {
+            own.insert(pid);
+        }
+    }
     // Killing one stray can orphan its own children onto us, hence rounds.
     for (int round = 0; round < 10; ++round) {
         std::vector<pid_t> strays;
         for (const pid_t pid : childrenOf(::getpid())) {
-            if (own.count(pid) == 0) {
+            // A compositor's own helpers (XWayland) come back to the test
+            // process too, but stay in its process group.
+            if (own.count(pid) == 0 && own.count(::getpgid(pid)) == 0) {
                 strays.push_back(pid);
             }
         }

@@ -2,6 +2,7 @@
 
 #include "support/child_process.h"
 #include "support/temp_folder.h"
+#include "support/wayland_desktops.h"
 #include "support/window_managers.h"
 #include "support/x_connection.h"
 
@@ -20,7 +21,8 @@ struct ScreenSize
 };
 
 // Xvfb on a free display, a window manager (openbox unless chosen otherwise)
-// managing it and a private D-Bus session bus.
+// managing it and a private D-Bus session bus; or, for a Wayland compositor,
+// the compositor headless, with the tests on its XWayland display.
 // The session's environment (DISPLAY, DBUS_SESSION_BUS_ADDRESS, private XDG
 // folders, no QT_QPA_PLATFORM, a system bus address where nothing listens) is
 // also applied to the test process. Everything it started, and every orphan
@@ -61,6 +63,7 @@ private:
     void setEnv(const std::string& name, const std::string& value);
     std::string startBus(const std::string& name, ChildProcess& bus);
     void startWindowManager();
+    void startWaylandDesktop();
 
     ScreenSize m_screen;
     WindowManager m_manager;
@@ -73,6 +76,7 @@ private:
     ChildProcess m_sessionBus;
     ChildProcess m_systemBus;
     ChildProcess m_windowManager;
+    std::unique_ptr<WaylandDesktop> m_wayland;
 };
 
 // Runs one DesktopSession around all tests of an executable. Register it once,

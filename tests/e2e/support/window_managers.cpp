@@ -16,7 +16,8 @@ struct Entry
 constexpr Entry entries[] = {
     {WindowManager::Openbox, "openbox"}, {WindowManager::Xfwm4, "xfwm4"},
     {WindowManager::IceWM, "icewm"},     {WindowManager::Fluxbox, "fluxbox"},
-    {WindowManager::I3, "i3"},
+    {WindowManager::I3, "i3"},           {WindowManager::Mutter, "mutter"},
+    {WindowManager::KWin, "kwin"},       {WindowManager::Sway, "sway"},
 };
 
 // No key bindings, so every key reaches the client. No bindings on client
@@ -84,6 +85,12 @@ std::optional<WindowManager> windowManagerNamed(std::string_view name)
     return std::nullopt;
 }
 
+bool isWaylandCompositor(WindowManager manager)
+{
+    return manager == WindowManager::Mutter || manager == WindowManager::KWin ||
+           manager == WindowManager::Sway;
+}
+
 std::string desktopName(WindowManager manager, ManagerConfig config)
 {
     return std::string(windowManagerName(manager)) +
@@ -128,6 +135,10 @@ void prepareStock(WindowManager manager, const std::filesystem::path& folder,
         start.argv = {"i3"};
         break;
     }
+    case WindowManager::Mutter:
+    case WindowManager::KWin:
+    case WindowManager::Sway:
+        throw std::invalid_argument("a Wayland compositor starts as a WaylandDesktop");
     }
 }
 
@@ -181,6 +192,10 @@ WindowManagerStart prepareWindowManager(WindowManager manager, ManagerConfig man
         start.argv = {"i3", "-c", config.string()};
         break;
     }
+    case WindowManager::Mutter:
+    case WindowManager::KWin:
+    case WindowManager::Sway:
+        throw std::invalid_argument("a Wayland compositor starts as a WaylandDesktop");
     }
     return start;
 }

@@ -17,6 +17,10 @@ enum class WindowManager
     IceWM,
     Fluxbox,
     I3,
+    // Wayland compositors with XWayland (see wayland_desktops.h).
+    Mutter,
+    KWin,
+    Sway,
 };
 
 inline constexpr WindowManager allWindowManagers[] = {
@@ -32,9 +36,12 @@ enum class ManagerConfig
     Stock,
 };
 
-// "openbox", "xfwm4", "icewm", "fluxbox", "i3": the program's name.
+// "openbox", "xfwm4", "icewm", "fluxbox", "i3", and "mutter", "kwin",
+// "sway": the program's name.
 std::string_view windowManagerName(WindowManager manager);
 std::optional<WindowManager> windowManagerNamed(std::string_view name);
+// Whether the X display is a Wayland compositor's XWayland.
+bool isWaylandCompositor(WindowManager manager);
 // The name, with "-stock" for the stock configuration: "openbox-stock".
 std::string desktopName(WindowManager manager, ManagerConfig config);
 

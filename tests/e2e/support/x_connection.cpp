@@ -69,6 +69,7 @@ struct XConnection::Impl
     Display* display = nullptr;
     Window rootWindow = 0;
     std::map<std::string, Atom, std::less<>> atoms;
+    std::unique_ptr<DesktopSeat> seat;
 
     ~Impl()
     {
@@ -203,6 +204,11 @@ struct XConnection::Impl
 
     void key(KeyCode code, bool down)
     {
+        if (seat) {
+            // XWayland's key codes are the evdev codes plus 8.
+            seat->key(code - 8, down);
+            return;
+        }
         XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
         XSync(display, False);
     }
@@ -235,6 +241,15 @@ struct XConnection::Impl
 
     void button(int number, bool down)
     {
+        if (seat) {
+            // BTN_LEFT, BTN_MIDDLE, BTN_RIGHT.
+            static constexpr int codes[] = {0x110, 0x112, 0x111};
+            if (number < 1 || number > 3)
+                throw std::invalid_argument("no such button on the seat: " +
+                                            std::to_string(number));
+            seat->button(codes[number - 1], down);
+            return;
+        }
         XTestFakeButtonEvent(display, static_cast<unsigned int>(number), down ? True : False,
                              CurrentTime);
         XSync(display, False);
@@ -486,6 +501,27 @@ std::optional<WindowInfo> XConnection::windowInfo(WindowId window)
 
 void XConnection::movePointer(QPoint rootPos)
 {
+    if (m_impl->seat) {
+        m_impl->seat->movePointer(rootPos);
+        // The compositor hands the pointer to XWayland in its own time, and a
+        // press sent before then goes to the window it was over. Outside
+        // every X window XWayland never sees it arrive.
+        waitUntil(
+            [&] {
+                Window rootReturn = 0;
+                Window child = 0;
+                int x = 0;
+                int y = 0;
+                int windowX = 0;
+                int windowY = 0;
+                unsigned int mask = 0;
+                return XQueryPointer(m_impl->display, m_impl->rootWindow, &rootReturn, &child, &x,
+                                     &y, &windowX, &windowY, &mask) != 0 &&
+                       QPoint(x, y) == rootPos;
+            },
+            std::chrono::milliseconds(1000));
+        return;
+    }
     XTestFakeMotionEvent(m_impl->display, -1, rootPos.x(), rootPos.y(), CurrentTime);
     XSync(m_impl->display, False);
 }
@@ -570,6 +606,8 @@ QImage XConnection::grab(const QRect& area)
     if (wanted.isEmpty()) {
         throw std::invalid_argument("screenshot area lies outside the screen");
     }
+    if (m_impl->seat)
+        return m_impl->seat->grab().copy(wanted);
     XImage* image = XGetImage(m_impl->display, m_impl->rootWindow, wanted.x(), wanted.y(),
                               static_cast<unsigned int>(wanted.width()),
                               static_cast<unsigned int>(wanted.height()), AllPlanes, ZPixmap);
@@ -592,6 +630,11 @@ QImage XConnection::grab(const QRect& area)
 QColor XConnection::pixel(QPoint rootPos)
 {
     return grab(QRect(rootPos, QSize(1, 1))).pixelColor(0, 0);
+}
+
+void XConnection::useSeat(std::unique_ptr<DesktopSeat> seat)
+{
+    m_impl->seat = std::move(seat);
 }
 
 KeyboardRepeat XConnection::keyboardRepeat()

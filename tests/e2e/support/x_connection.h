@@ -61,8 +61,21 @@ struct KeyboardRepeat
     int rate() const { return intervalMs > 0 ? 1000 / intervalMs : 0; }
 };
 
+// Where the user's input enters and the screen is seen, when that is not the
+// X server: a Wayland compositor that runs it as XWayland. Codes are evdev's.
+class DesktopSeat
+{
+public:
+    virtual ~DesktopSeat() = default;
+    virtual void movePointer(QPoint rootPos) = 0;
+    virtual void button(int code, bool down) = 0;
+    virtual void key(int code, bool down) = 0;
+    // The whole screen as the compositor shows it.
+    virtual QImage grab() = 0;
+};
+
 // A connection to an X display that finds and reads windows, sends input
-// through XTest and takes screenshots. Every request is synchronised, so a
+// through XTest (or the seat) and takes screenshots. Every request is synchronised, so a
 // call's effect has reached the server when it returns. Failures throw.
 class XConnection
 {
@@ -126,6 +139,9 @@ public:
     QColor pixel(QPoint rootPos);
 
     KeyboardRepeat keyboardRepeat();
+
+    // From now on input goes through `seat` and screenshots come from it.
+    void useSeat(std::unique_ptr<DesktopSeat> seat);
 
 private:
     struct Impl;
