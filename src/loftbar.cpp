@@ -23,6 +23,7 @@
 #include "platform/posix_process_starter.h"
 #include "platform/program_file.h"
 #include "platform/x11_display.h"
+#include "platform/x11_instance_selection.h"
 #include "platform/x11_window_identity.h"
 #include "platform/x11_window_manager.h"
 #include "ui/application.h"
@@ -102,10 +103,14 @@ int main(int argc, char** argv)
     // and each repaint through one brings a completion event, so waking two
     // threads more every second.
     setenv("QT_XCB_NO_MITSHM", "1", 0);
+    // One bar per X server: its selection is taken on a connection of its
+    // own before Qt starts (Qt aborts without a display), and freed by the
+    // server when the bar ends.
+    std::optional<X11InstanceSelection> selection;
     if (runsOnX11()) {
-        std::string whyNot;
-        if (!x11DisplayAvailable(whyNot)) {
-            warn(whyNot);
+        selection.emplace();
+        if (selection->state() == X11InstanceSelection::State::NoDisplay) {
+            warn(selection->error());
             return 1;
         }
     }
@@ -124,13 +129,17 @@ int main(int argc, char** argv)
 
     LoftbarApplication app(qtArgc, argv);
 
-    const InstanceLock lock(currentDisplayName());
-    if (lock.anotherInstanceRunning()) {
+    // Elsewhere (another Qt platform) a lock in the user's runtime folder.
+    std::optional<InstanceLock> lock;
+    if (!selection)
+        lock.emplace(currentDisplayName());
+    if ((selection && selection->state() == X11InstanceSelection::State::OwnedByAnother) ||
+        (lock && lock->anotherInstanceRunning())) {
         showOneInstanceMessage();
         return 2;
     }
-    if (!lock.held())
-        warn("running without the single-instance check: " + lock.error());
+    if (lock && !lock->held())
+        warn("running without the single-instance check: " + lock->error());
 
     app.setTitle(QStringLiteral("Quilmark Loftbar"));
     app.setWindowIcon(QIcon(QPixmap::fromImage(readIcon())));

@@ -38,20 +38,6 @@ bool isPrivateFolder(const std::filesystem::path& folder, std::string& whyNot)
     return true;
 }
 
-// /tmp/loftbar-<uid>, made when missing.
-std::filesystem::path tmpFolder(std::string& error)
-{
-    const std::filesystem::path folder = "/tmp/loftbar-" + std::to_string(getuid());
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        const int cause = errno;
-        error = errnoText(cause, "cannot create " + folder.string());
-        return {};
-    }
-    if (!isPrivateFolder(folder, error))
-        return {};
-    return folder;
-}
-
 std::string fileSafe(std::string_view display)
 {
     std::string name;
@@ -69,24 +55,15 @@ InstanceLock::InstanceLock(std::string_view display, std::filesystem::path folde
         tryFolder(folder / name);
         return;
     }
-    // $XDG_RUNTIME_DIR where it is usable, else the private folder in /tmp.
+    // $XDG_RUNTIME_DIR alone: a shared folder such as /tmp would let
+    // another user take the name first.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string whyNotRuntime;
-    if (runtime && runtime[0] == '/') {
-        if (isPrivateFolder(runtime, whyNotRuntime)) {
-            tryFolder(std::filesystem::path(runtime) / name);
-            if (held() || m_busy)
-                return;
-            whyNotRuntime = m_error;
-        }
-    }
-    std::string error;
-    const auto fallback = tmpFolder(error);
-    if (fallback.empty()) {
-        m_error = whyNotRuntime.empty() ? error : whyNotRuntime + "; " + error;
+    if (!runtime || runtime[0] != '/') {
+        m_error = "XDG_RUNTIME_DIR is not set";
         return;
     }
-    tryFolder(fallback / name);
+    if (isPrivateFolder(runtime, m_error))
+        tryFolder(std::filesystem::path(runtime) / name);
 }
 
 void InstanceLock::tryFolder(const std::filesystem::path& path)

@@ -8,14 +8,16 @@
 
 namespace loftbar {
 
-// The mark of a running bar: an advisory lock on a per-user, per-display file.
-// The kernel frees it when the process ends, however it ends.
+// The mark of a running bar where it shows on no X server (whose selection
+// marks it there, X11InstanceSelection): an advisory lock on a per-user,
+// per-display file. The kernel frees it when the process ends, however it
+// ends.
 class InstanceLock
 {
 public:
     // Tries to take the lock for `display` (a name from displayServerName),
-    // in `folder` when given, else in $XDG_RUNTIME_DIR, or in the private
-    // folder /tmp/loftbar-<uid> when that is unset or unusable.
+    // in `folder` when given, else in $XDG_RUNTIME_DIR; none where that is
+    // unset or not a private folder of the user.
     explicit InstanceLock(std::string_view display, std::filesystem::path folder = {});
     InstanceLock(InstanceLock&& other) noexcept = default;
     InstanceLock& operator=(InstanceLock&&) = delete;

@@ -85,6 +85,33 @@ TEST_F(Startup, SecondInstanceGivesWayWithExitCodeTwo)
     EXPECT_TRUE(x().windowInfo(firstBar));
 }
 
+// Another user could once switch the check off by making /tmp/loftbar-<uid>
+// first (an open folder of theirs) where XDG_RUNTIME_DIR was unset. The
+// second bar runs with no runtime folder and such a /tmp of its own (a
+// private mount), and still gives way: the check needs no folder.
+TEST_F(Startup, APlantedTmpFolderDoesNotLetASecondBarRun)
+{
+    auto& first = launchLoftbar();
+    waitForBar();
+    const std::string plant =
+        "mount -t tmpfs tmpfs /tmp || exit 77\n"
+        "mkdir -m 0777 /tmp/loftbar-$(id -u) && chown 4242:4242 /tmp/loftbar-$(id -u) || exit 77\n"
+        "exec \"$0\"\n";
+    // The built program itself: the first bar's copy lies under /tmp.
+    auto& second = launch(
+        {"unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", plant, LOFTBAR_BINARY},
+        {{"XDG_RUNTIME_DIR", std::nullopt}});
+    const auto box = x().waitForWindow({.title = std::string("QUILMARK Loftbar")});
+    if (!box && second.waitForExit(1s) == 77)
+        GTEST_SKIP() << "no private /tmp can be mounted here";
+    ASSERT_TRUE(box) << "no one-instance box";
+    EXPECT_EQ(x().windows(barQuery).size(), 1u);
+    ASSERT_TRUE(x().activate(*box));
+    x().pressKey("Return");
+    EXPECT_EQ(second.waitForExit(10s), 2);
+    EXPECT_TRUE(first.running());
+}
+
 TEST_F(Startup, StartListRunsItsEntriesAndSkipsEmptyOnes)
 {
     std::filesystem::create_directories(programDir());

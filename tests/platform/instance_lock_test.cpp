@@ -83,32 +83,26 @@ TEST_F(InstanceLockTest, OneHolderPerServerHoweverDisplayIsSpelled)
     EXPECT_FALSE(lockedInChild(folder, displayServerName("unix:16").c_str()));
 }
 
-TEST_F(InstanceLockTest, UnusableRuntimeFolderFallsBackToThePrivateTmpFolder)
+// No shared folder such as /tmp stands in for an unusable runtime folder:
+// another user could have made the name there first.
+TEST_F(InstanceLockTest, UnusableRuntimeFolderGivesNoLock)
 {
     const auto open = folder / "open";
     std::filesystem::create_directory(open);
     std::filesystem::permissions(open, std::filesystem::perms::all);
-    const auto readOnly = folder / "read-only";
-    std::filesystem::create_directory(readOnly);
-    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read |
-                                               std::filesystem::perms::owner_exec);
     const std::string display = "test-" + std::to_string(getpid()) + ":1";
-    const auto fallback = "/tmp/loftbar-" + std::to_string(getuid());
-    std::vector<std::string> unusable = {(folder / "missing").string(), open.string(),
-                                         temp.write("file", "").string()};
-    // Root may write into any folder.
-    if (geteuid() != 0)
-        unusable.push_back(readOnly.string());
-
-    for (const auto& runtime : unusable) {
+    for (const auto& runtime : {(folder / "missing").string(), open.string(),
+                                temp.write("file", "").string(), std::string("relative")}) {
         SCOPED_TRACE(runtime);
         const testing_support::ScopedEnvironment variable("XDG_RUNTIME_DIR", runtime);
         const InstanceLock lock(display);
-        EXPECT_TRUE(lock.held()) << lock.error();
-        EXPECT_EQ(lock.path().parent_path(), fallback);
-        std::error_code ignored;
-        std::filesystem::remove(lock.path(), ignored);
+        EXPECT_FALSE(lock.held());
+        EXPECT_FALSE(lock.anotherInstanceRunning());
+        EXPECT_FALSE(lock.error().empty());
+        EXPECT_TRUE(lock.path().empty()) << lock.path();
     }
+    const testing_support::ScopedEnvironment unset("XDG_RUNTIME_DIR", std::nullopt);
+    EXPECT_EQ(InstanceLock(display).error(), "XDG_RUNTIME_DIR is not set");
 }
 
 TEST_F(InstanceLockTest, RefusesASymbolicLinkInPlaceOfTheFile)
