@@ -75,6 +75,8 @@ std::string tocLayout(const TocSheet& sheet, const std::vector<std::int64_t>& fi
                 made.pieces.push_back({piece.file, piece.from, samples});
             at += samples;
         }
+        if (track.start > at - begin)
+            return trackName(static_cast<int>(t) + 1) + "START past the track's end";
         made.starts.push_back(static_cast<CdFrame>((begin + track.start) / SamplesPerSector));
         made.audio.push_back(track.audio);
         made.preEmphasis.push_back(track.preEmphasis);

@@ -178,6 +178,11 @@ openRip(const std::vector<RipFile>& files,
         return {fault};
     if (layout.starts.empty())
         return {"no TRACK"};
+    for (std::size_t i = 0; i < layout.starts.size(); ++i) {
+        const bool ordered = i == 0 || layout.starts[i - 1] < layout.starts[i];
+        if (!ordered || layout.starts[i] >= layout.end)
+            return {"track " + std::to_string(i + 1) + ": starts where no track can"};
+    }
     source =
         std::make_unique<SndfileDiscSource>(std::move(opened), std::move(layout), std::move(text));
     return {};

@@ -170,7 +170,13 @@ TEST(TocSheet, CdTextEscapesAndCharacterSets)
     ASSERT_EQ(tocLayout(toc, {5 * 44100, 5 * 44100}, layout), "");
     EXPECT_EQ(layout.starts, (std::vector<CdFrame>{0, 180}));
     EXPECT_EQ(layout.end, 150 + 150);
-    EXPECT_NE(tocLayout(toc, {5 * 44100, 3 * 44100}, layout), "");
+    EXPECT_EQ(tocLayout(toc, {5 * 44100, 3 * 44100}, layout),
+              "track 2: FILE \"a.wav\" ends before the track");
+    // Found by fuzzing: a START past the track's end put it after the next.
+    TocSheet past = toc;
+    past.tracks[1].start = 151 * 588;
+    EXPECT_EQ(tocLayout(past, {5 * 44100, 5 * 44100}, layout),
+              "track 2: START past the track's end");
 }
 
 TEST(TocSheet, TheCopyForLibcdioNamesFilesAndKeepsNoCdText)
