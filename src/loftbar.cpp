@@ -24,6 +24,7 @@
 #include "platform/program_file.h"
 #include "platform/x11_display.h"
 #include "platform/x11_instance_selection.h"
+#include "platform/x11_startup_notifier.h"
 #include "platform/x11_window_identity.h"
 #include "platform/x11_window_manager.h"
 #include "ui/application.h"
@@ -150,6 +151,10 @@ int main(int argc, char** argv)
     PosixProcessStarter starter(std::move(startEnvironment));
     QtExecuteErrorBox errorBox;
     Launcher launcher(starter, errorBox);
+    // Applications that ask for a startup notice get one; it sends nothing
+    // before the first such start.
+    X11StartupNotifier startupNotifier;
+    launcher.setStartupNotifier(&startupNotifier);
 
     LinuxSystemInfo systemInfo;
     LocalClock clock;

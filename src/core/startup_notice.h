@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace loftbar {
 
@@ -27,5 +29,20 @@ public:
     // Withdraws the notice of a start that did not happen.
     virtual void end(const std::string& id) = 0;
 };
+
+// A startup id for the `sequence`-th start by the process `pid` on `host`:
+// unique, naming the program, ending in "_TIME<time>" so that the window
+// manager can tell a fresh start from a stale one (no time: no suffix).
+std::string startupId(std::string_view host, long pid, const StartupNotice& notice,
+                      unsigned long sequence);
+
+// The "new:" message announcing a start with id `id` on `screen`.
+std::string startupNewMessage(std::string_view id, const StartupNotice& notice, int screen);
+// The "remove:" message ending the notice `id`.
+std::string startupRemoveMessage(std::string_view id);
+
+// A message as the X client messages carry it: with its ending zero byte,
+// in pieces of 20 bytes, the last one padded with zero bytes.
+std::vector<std::string> startupMessagePieces(std::string_view message);
 
 } // namespace loftbar

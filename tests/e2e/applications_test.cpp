@@ -2,7 +2,9 @@
 #include "support/e2e_test.h"
 
 #include <QPainter>
+#include <X11/Xlib.h>
 #include <filesystem>
+#include <map>
 
 using namespace loftbar::e2e;
 
@@ -31,6 +33,53 @@ void writeIcon(const fs::path& file, int size, QColor colour)
     image.save(QString::fromStdString(file.string()), "PNG");
 }
 
+// Startup notices as a task bar hears them: the root window's
+// _NET_STARTUP_INFO messages, put together by their sender.
+class StartupListener
+{
+public:
+    explicit StartupListener(const std::string& display) : m_display(XOpenDisplay(display.c_str()))
+    {
+        if (!m_display)
+            throw std::runtime_error("cannot open " + display);
+        m_begin = XInternAtom(m_display, "_NET_STARTUP_INFO_BEGIN", False);
+        m_more = XInternAtom(m_display, "_NET_STARTUP_INFO", False);
+        XSelectInput(m_display, DefaultRootWindow(m_display), PropertyChangeMask);
+        XSync(m_display, False);
+    }
+    ~StartupListener() { XCloseDisplay(m_display); }
+    StartupListener(const StartupListener&) = delete;
+    StartupListener& operator=(const StartupListener&) = delete;
+
+    // The whole messages heard so far.
+    const std::vector<std::string>& messages()
+    {
+        while (XPending(m_display) > 0) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type != ClientMessage || event.xclient.format != 8 ||
+                (event.xclient.message_type != m_begin && event.xclient.message_type != m_more))
+                continue;
+            std::string& partial = m_partial[event.xclient.window];
+            if (event.xclient.message_type == m_begin)
+                partial.clear();
+            const std::string piece(event.xclient.data.b, 20);
+            const auto end = piece.find('\0');
+            partial += piece.substr(0, end);
+            if (end != std::string::npos)
+                m_messages.push_back(std::exchange(partial, {}));
+        }
+        return m_messages;
+    }
+
+private:
+    Display* m_display;
+    Atom m_begin = 0;
+    Atom m_more = 0;
+    std::map<Window, std::string> m_partial;
+    std::vector<std::string> m_messages;
+};
+
 class Applications : public E2eTest
 {
 protected:
@@ -51,9 +100,11 @@ protected:
     {
         fs::create_directories(programDir());
         const fs::path program = programDir() / "showargs";
-        writeFile(program, "#!/bin/sh\n{ pwd; printf '%s\\n' \"$@\"; } > '" + marker().string() +
-                               ".part'\nmv '" + marker().string() + ".part' '" + marker().string() +
-                               "'\n");
+        writeFile(
+            program,
+            "#!/bin/sh\n{ pwd; printf '%s\\n' \"$@\"; echo \"id=$DESKTOP_STARTUP_ID\"; } > '" +
+                marker().string() + ".part'\nmv '" + marker().string() + ".part' '" +
+                marker().string() + "'\n");
         fs::permissions(program, fs::perms::owner_all);
         return program;
     }
@@ -106,8 +157,8 @@ TEST_F(Applications, TypingPartOfANameDownAndEnterStartTheApplication)
     entry(data(), "loftbar-e2e/viewer.desktop",
           "Name=Picture Viewer\nName[de]=Bildbetrachter\nGenericName[de]=Bilder ansehen\n"
           "Icon=loftbar-e2e-viewer\nExec=\"" +
-              program.string() +
-              "\" --title %c \"zwei W\\\\\\\\orte\" %U\nPath=" + work().string() + "\n");
+              program.string() + "\" --title %c \"zwei W\\\\\\\\orte\" %U\nPath=" +
+              work().string() + "\nStartupNotify=true\n");
     writeIcon(system() / "icons/hicolor/16x16/apps/loftbar-e2e-viewer.png", 16,
               QColor(0, 120, 215));
     writeIcon(system() / "icons/hicolor/32x32/apps/loftbar-e2e-viewer.png", 32,
@@ -128,6 +179,7 @@ TEST_F(Applications, TypingPartOfANameDownAndEnterStartTheApplication)
     entry(system(), "broken.desktop", "garbage without a group\n");
 
     ChildProcess& bar = openRunDialog();
+    StartupListener startups(desktop().display());
     x().typeText("bild");
     std::optional<QRect> shown;
     ASSERT_TRUE(waitUntil([&] { return (shown = popup(bar.pid())).has_value(); }));
@@ -161,7 +213,23 @@ TEST_F(Applications, TypingPartOfANameDownAndEnterStartTheApplication)
     x().pressKey("Down");
     x().pressKey("Return");
     ASSERT_TRUE(waitForFile(marker()));
-    EXPECT_EQ(readFile(marker()), work().string() + "\n--title\nBildbetrachter\nzwei W\\orte\n");
+    const std::string written = readFile(marker());
+    const auto idLine = written.find("id=");
+    ASSERT_NE(idLine, std::string::npos) << written;
+    EXPECT_EQ(written.substr(0, idLine),
+              work().string() + "\n--title\nBildbetrachter\nzwei W\\orte\n");
+    // The program is told its startup id, and the desktop heard of the start.
+    const std::string id = written.substr(idLine + 3, written.size() - idLine - 4);
+    EXPECT_TRUE(id.starts_with("loftbar-") && id.find("_TIME") != std::string::npos) << id;
+    EXPECT_TRUE(waitUntil([&] {
+        for (const auto& message : startups.messages()) {
+            if (message.starts_with("new: ID=" + id + " NAME=Bildbetrachter ") &&
+                message.find(" BIN=showargs ") != std::string::npos &&
+                message.find(" ICON=loftbar-e2e-viewer ") != std::string::npos)
+                return true;
+        }
+        return false;
+    })) << (startups.messages().empty() ? std::string() : startups.messages().back());
     EXPECT_TRUE(waitUntil([&] { return x().windows(runDialogQuery).empty(); }));
     // The history keeps the line that runs the same.
     EXPECT_TRUE(waitUntil([&] {
