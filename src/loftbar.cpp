@@ -129,6 +129,9 @@ int main(int argc, char** argv)
         warn(describeMistake(settingsFile, mistake));
 
     LoftbarApplication app(qtArgc, argv);
+    // Every window the bar shows follows Scale, not only the bar.
+    WindowScale::setSetting(settings.scale);
+    WindowScale::scaleApplicationFonts();
 
     // Elsewhere (another Qt platform) a lock in the user's runtime folder.
     std::optional<InstanceLock> lock;

@@ -16,4 +16,13 @@ int barScale(std::int32_t setting, double fontDpi)
     return static_cast<int>(std::lround(std::clamp(fontDpi / 96.0, 1.0, double{LargestScale})));
 }
 
+double windowScale(std::int32_t setting, double fontDpi)
+{
+    const double desktop = std::isfinite(fontDpi) && fontDpi > 0
+                               ? std::min(fontDpi / 96.0, double{LargestScale})
+                               : 1.0;
+    const int bar = barScale(setting, fontDpi);
+    return bar == 1 ? desktop : std::max(double(bar), desktop);
+}
+
 } // namespace loftbar

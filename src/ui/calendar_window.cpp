@@ -57,7 +57,7 @@ Tcalfrm::Tcalfrm(const Clock& clock, WindowIdentity* identity, QWidget* parent)
       m_btnko(new QPushButton(QStringLiteral("&Close"), this)), m_mesla(new QLabel(this)),
       m_nowla(new QLabel(this))
 {
-    const WindowScale scale = WindowScale::ofScreenOf(this);
+    const WindowScale scale = WindowScale::forWindow(this, QSize(257, 193));
     setObjectName(QStringLiteral("calfrm"));
     setWindowTitle(QStringLiteral("Calendar"));
     setFixedSize(scale(QSize(257, 193)));
@@ -139,7 +139,7 @@ void Tcalfrm::prepareFirstOpening()
     // One font for both date lines, in which the longest one fits the space
     // up to the next label: the lines look alike and keep their size.
     const QFont dateFont = fittedFont(m_mesla->font(), QStringLiteral("30 September 9999"),
-                                      WindowScale::ofScreenOf(this)(114));
+                                      WindowScale::forWindow(this, QSize(257, 193))(114));
     for (QLabel* label : {m_mesla, m_nowla}) {
         label->setFont(dateFont);
         label->adjustSize();

@@ -46,7 +46,7 @@ Tfform::Tfform(const TBarSettings& settings, std::function<QStringList()> screen
 {
     setObjectName(QStringLiteral("fform"));
     setWindowTitle(QStringLiteral("Quilmark font preview"));
-    const WindowScale scale = WindowScale::ofScreenOf(this);
+    const WindowScale scale = WindowScale::forWindow(this, QSize(431, 436));
     setFixedSize(scale(QSize(431, 436)));
     setFont(systemFont(scale(13)));
     QPalette black = palette();
@@ -63,7 +63,7 @@ void Tfform::makeControls()
     for (const QString& family : screenFonts)
         m_screenFonts.push_back(family.toStdString());
 
-    const WindowScale scale = WindowScale::ofScreenOf(this);
+    const WindowScale scale = WindowScale::forWindow(this, QSize(431, 436));
     m_grid = new FontGrid(m_preview, this);
     m_grid->setObjectName(QStringLiteral("StringGrid1"));
     m_grid->setAccessibleName(QStringLiteral("Font samples"));
@@ -177,7 +177,7 @@ void Tfform::FormShow()
 void Tfform::render()
 {
     const QScopedValueRollback<bool> rendering(m_rendering, true);
-    const WindowScale scale = WindowScale::ofScreenOf(this);
+    const WindowScale scale = WindowScale::forWindow(this, QSize(431, 436));
 
     m_bsampl->setChecked(m_preview.sampleChecked());
 

@@ -1,6 +1,7 @@
 #include "ui/help_window.h"
 
 #include "ui/message_box.h"
+#include "ui/window_scale.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -41,7 +42,7 @@ HelpWindow::HelpWindow(QWidget* parent)
     layout->addWidget(m_browser);
     // As in every help viewer.
     new QShortcut(QKeySequence::Cancel, this, this, &QWidget::close);
-    resize(560, 600);
+    resize(WindowScale::forWindow(this, QSize(560, 600))(QSize(560, 600)));
 }
 
 void HelpWindow::showHelp(const QString& file)

@@ -4,10 +4,13 @@
 
 #include <QAccessibleWidget>
 #include <QEnterEvent>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QTimer>
+#include <QToolTip>
+#include <algorithm>
 
 namespace loftbar {
 
@@ -97,6 +100,21 @@ void Panel::setMargin(int margin)
         return;
     m_margin = margin;
     update();
+}
+
+bool Panel::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip || toolTip().isEmpty())
+        return QFrame::event(event);
+    // Qt shows a hint 16 pixels below the pointer, which on a bar drawn
+    // larger than 16 pixels lies over the bar's own lower edge.
+    constexpr int HintDrop = 16;
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const int barBottom = window()->mapToGlobal(QPoint(0, window()->height())).y();
+    QPoint at = help->globalPos();
+    at.setY(std::max(at.y(), barBottom + 1 - HintDrop));
+    QToolTip::showText(at, toolTip(), this, rect());
+    return true;
 }
 
 void Panel::changeEvent(QEvent* event)

@@ -158,11 +158,12 @@ void Tbigf::runApplication(const Application& application, unsigned long eventTi
 
 void Tbigf::setScale(const WindowScale& scale)
 {
-    m_scale = scale;
-    setFixedSize(scale(QSize(309, 64)));
-    setFont(msSansSerif(scale(13)));
+    // Run, Browse and Close must stay on the screen at any Scale.
+    m_scale = scale.fittedTo(QSize(309, 64), this);
+    setFixedSize(m_scale(QSize(309, 64)));
+    setFont(msSansSerif(m_scale(13)));
     for (const auto& [control, place] : m_places)
-        control->setGeometry(scale(place));
+        control->setGeometry(m_scale(place));
 }
 
 void Tbigf::setCompanions(QWidget* fontPreview, QWidget* calendar)

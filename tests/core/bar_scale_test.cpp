@@ -39,5 +39,35 @@ INSTANTIATE_TEST_SUITE_P(
                     ScaleCase{"zeroMistypedResolution", 0, 9600, 4}),
     testing_support::CaseName());
 
+struct WindowScaleCase
+{
+    const char* name;
+    std::int32_t setting;
+    double fontDpi;
+    double expected;
+};
+
+class OtherWindows : public testing::TestWithParam<WindowScaleCase>
+{
+};
+
+TEST_P(OtherWindows, GrowWithTheBarAndTheDesktop)
+{
+    const auto& c = GetParam();
+    EXPECT_DOUBLE_EQ(windowScale(c.setting, c.fontDpi), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OtherWindows,
+    testing::Values(WindowScaleCase{"oneFollowsTheDesktop", 1, 192, 2},
+                    WindowScaleCase{"oneAt96", 1, 96, 1}, WindowScaleCase{"oneAt120", 1, 120, 1.25},
+                    WindowScaleCase{"twoAt96", 2, 96, 2}, WindowScaleCase{"twoAt288", 2, 288, 3},
+                    WindowScaleCase{"fourAt96", 4, 96, 4}, WindowScaleCase{"zeroAt192", 0, 192, 2},
+                    WindowScaleCase{"zeroAt144IsTheBars", 0, 144, 2},
+                    WindowScaleCase{"badSettingFollowsTheDesktop", 9, 192, 2},
+                    WindowScaleCase{"unknownResolution", 2, nan, 2},
+                    WindowScaleCase{"mistypedResolution", 1, 9600, 4}),
+    testing_support::CaseName());
+
 } // namespace
 } // namespace loftbar

@@ -103,6 +103,8 @@ TEST_P(Scale, BarAndRunDialogGrowByTheFactor)
         writeFile(resources, std::string("Xft.dpi: ") + c.fontDpi + "\n");
         run({"xrdb", "-nocpp", "-merge", resources.string()});
     }
+    resizeDesktop(1024, 768);
+    const QRect screen(0, 0, 1024, 768);
     const QRect bar = showBar(std::string("[Position]\nLeft=40\ntop=30\n") + c.scaleLine);
     EXPECT_EQ(bar.size(), QSize(110, 17) * c.scale);
     if (c.scale == 1)
@@ -117,18 +119,52 @@ TEST_P(Scale, BarAndRunDialogGrowByTheFactor)
     const auto dialog = x().waitForWindow(runDialogQuery);
     ASSERT_TRUE(dialog);
     const QRect dialogArea = x().windowInfo(*dialog)->geometry;
-    EXPECT_EQ(dialogArea.size(), QSize(309, 64) * c.scale);
-    screenshot(std::string("run-dialog-") + c.name, dialogArea.adjusted(-10, -40, 10, 10));
+    // On the 1024 x 768 screen, with its frame; at 4 it is made smaller to fit.
+    if (c.scale <= 3) {
+        EXPECT_EQ(dialogArea.size(), QSize(309, 64) * c.scale);
+    } else {
+        EXPECT_GT(dialogArea.width(), 309 * 3);
+        EXPECT_LE(dialogArea.width(), 1024);
+        EXPECT_TRUE(screen.contains(dialogArea)) << dialogArea.x();
+    }
+    screenshot(std::string("run-dialog-") + c.name, dialogArea.adjusted(-10, -40, 10, 10) & screen);
     x().pressKey("alt+b");
     EXPECT_TRUE(waitUntil([&] { return x().windows(runDialogQuery).empty(); }));
 
-    // The session panel starts at 95 scaled: its first column asks.
+    // The other windows grow too: the calendar by the factor, within the screen.
+    ASSERT_TRUE(x().activate(*x().waitForWindow(barQuery)));
+    x().pressKey("F4");
+    const auto calendar = x().waitForWindow({.className = "Tcalfrm"});
+    ASSERT_TRUE(calendar);
+    const QRect calendarArea = x().windowInfo(*calendar)->geometry;
+    if (c.scale <= 3) {
+        EXPECT_EQ(calendarArea.size(), QSize(257, 193) * c.scale);
+    }
+    EXPECT_TRUE(screen.contains(calendarArea))
+        << calendarArea.x() << "," << calendarArea.y() << " " << calendarArea.width() << "x"
+        << calendarArea.height();
+    // Painted once the grid's white shows.
+    EXPECT_TRUE(waitUntil([&] { return x().pixel(calendarArea.center()) != QColor(Qt::black); }));
+    screenshot(std::string("calendar-") + c.name, calendarArea.adjusted(-10, -40, 10, 10) & screen);
+    x().pressKey("alt+c");
+    EXPECT_TRUE(waitUntil([&] { return x().windows({.className = "Tcalfrm"}).empty(); }));
+
+    // The session panel starts at 95 scaled: its first column asks, in a box
+    // of the application's font, grown as well.
     x().click(bar.topLeft() + QPoint(95 * c.scale, 8 * c.scale));
-    EXPECT_TRUE(x().waitForWindow({.title = std::string("Loftbar")}));
+    const auto prompt = x().waitForWindow({.title = std::string("Loftbar")});
+    ASSERT_TRUE(prompt);
+    // Its text and buttons in the grown font make it taller.
+    EXPECT_TRUE(waitUntil([&] {
+        return x().windowInfo(*prompt)->geometry.height() >= 45 * c.scale;
+    })) << x().windowInfo(*prompt)->geometry.height();
+    screenshot(std::string("prompt-") + c.name,
+               x().windowInfo(*prompt)->geometry.adjusted(-10, -40, 10, 10) & screen);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Scale,
                          ::testing::Values(ScaleCase{"scaleTwo", "Scale=2\n", nullptr, 2},
+                                           ScaleCase{"scaleFour", "Scale=4\n", nullptr, 4},
                                            ScaleCase{"scaleZeroAt192", "Scale=0\n", "192", 2},
                                            ScaleCase{"noKeyAt192", "", "192", 1}),
                          [](const auto& row) { return std::string(row.param.name); });

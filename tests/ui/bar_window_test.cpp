@@ -16,6 +16,7 @@
 #include <QEnterEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
@@ -99,6 +100,8 @@ class SmallbTest : public QObject
 private slots:
     void panels_data();
     void panels();
+    void hintsShowBelowTheBar_data();
+    void hintsShowBelowTheBar();
     void scaledPanelsTakeClicksInTheirOwnArea_data();
     void scaledPanelsTakeClicksInTheirOwnArea();
     void scaledBarFollowsThePointerWhenDragged();
@@ -186,6 +189,46 @@ void SmallbTest::panels()
     f.showActive();
     const QImage image = panel->grab().toImage();
     QCOMPARE(QColor(image.pixel(2 * scale, 2 * scale)), colour);
+}
+
+void SmallbTest::hintsShowBelowTheBar_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::newRow("scale 1") << 1;
+    QTest::newRow("scale 2") << 2;
+    QTest::newRow("scale 4") << 4;
+}
+
+void SmallbTest::hintsShowBelowTheBar()
+{
+    QFETCH(int, scale);
+    loftbarApp()->showHints();
+    BarFixture f({}, scale);
+    f.bar.move(100, 100);
+    f.showActive();
+    for (const char* name : {"bpanel", "cdpan", "spanel"}) {
+        Panel* panel = f.panel(name);
+        // The pointer at the panel's upper edge: a hint 16 pixels below it
+        // would lie on a bar higher than that.
+        const QPoint local(panel->width() / 2, 0);
+        QHelpEvent help(QEvent::ToolTip, local, panel->mapToGlobal(local));
+        QApplication::sendEvent(panel, &help);
+        QWidget* tip = nullptr;
+        QTRY_VERIFY((tip = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible())
+                    return w;
+            return static_cast<QWidget*>(nullptr);
+        }()));
+        QCOMPARE(tip->property("text").toString(), panel->toolTip());
+        QVERIFY2(tip->geometry().top() > f.bar.geometry().bottom(),
+                 qPrintable(QStringLiteral("%1: hint at %2, bar ends at %3")
+                                .arg(QLatin1String(name))
+                                .arg(tip->geometry().top())
+                                .arg(f.bar.geometry().bottom())));
+        QToolTip::hideText();
+        QTRY_VERIFY(!tip->isVisible());
+    }
 }
 
 void SmallbTest::scaledPanelsTakeClicksInTheirOwnArea_data()

@@ -5,10 +5,13 @@
 #include "ui/bar_window.h"
 #include "ui/calendar_window.h"
 #include "ui/font_preview_window.h"
+#include "ui/help_window.h"
 #include "ui/run_dialog.h"
 #include "ui/window_hiding.h"
 #include "ui/window_scale.h"
 
+#include <QApplication>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -25,6 +28,8 @@ private slots:
     void barIsFramelessOnTopAtItsPlace();
     void barShowsTheApplicationTitleAsIconName();
     void aHideBeforeTheMapWaitsForIt();
+    void everyWindowFollowsScaleAndFitsItsScreen_data();
+    void everyWindowFollowsScaleAndFitsItsScreen();
 };
 
 void WindowsTest::windowsHaveTheirIdentity_data()
@@ -105,6 +110,59 @@ void WindowsTest::barShowsTheApplicationTitleAsIconName()
     QCOMPARE(identity.iconNames.at(bar.winId()), std::string("Quilmark Loftbar"));
     // The window title stays what identifies the bar.
     QCOMPARE(bar.windowTitle(), QStringLiteral("stay buttons"));
+}
+
+void WindowsTest::everyWindowFollowsScaleAndFitsItsScreen_data()
+{
+    QTest::addColumn<int>("setting");
+    QTest::newRow("Scale=1") << 1;
+    QTest::newRow("Scale=2") << 2;
+    QTest::newRow("Scale=4") << 4;
+}
+
+void WindowsTest::everyWindowFollowsScaleAndFitsItsScreen()
+{
+    QFETCH(int, setting);
+    const QFont applicationFont = QApplication::font();
+    WindowScale::setSetting(setting);
+    WindowScale::scaleApplicationFonts();
+    // Menus, hints and boxes draw in the application's font.
+    const qreal dpiScale = WindowScale::fontDpi() / 96.0;
+    QCOMPARE(QApplication::font().pointSizeF(),
+             applicationFont.pointSizeF() * std::max<qreal>(1, setting / dpiScale));
+
+    TBarSettings settings;
+    Collaborators with;
+    Tcalfrm calendar(with.clock, nullptr);
+    Tfform preview(
+        settings, [] { return QStringList(); }, nullptr);
+    Tbigf runDialog(with.launcher, with.session, nullptr);
+    runDialog.setScale(WindowScale(setting));
+    HelpWindow help(nullptr);
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const struct
+    {
+        QWidget* window;
+        QSize base;
+    } windows[] = {{&calendar, {257, 193}},
+                   {&preview, {431, 436}},
+                   {&runDialog, {309, 64}},
+                   {&help, {560, 600}}};
+    for (const auto& w : windows) {
+        const QSize size = w.window->size();
+        const QString name = w.window->objectName();
+        // As large as asked where the screen has room, and never past it.
+        const QSize asked = w.base * std::max<qreal>(setting, dpiScale);
+        if (asked.width() <= room.width() - 16 && asked.height() <= room.height() - 48)
+            QCOMPARE(size, asked);
+        else
+            QVERIFY2(size.width() <= room.width() && size.height() <= room.height(),
+                     qPrintable(name));
+        QVERIFY2(size.width() >= w.base.width() && size.height() >= w.base.height(),
+                 qPrintable(name));
+    }
+    WindowScale::setSetting(1);
+    QApplication::setFont(applicationFont);
 }
 
 int main(int argc, char** argv)
