@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "platform/cdio_alsa_player.h"
 #include "platform/dbus_session_control.h"
+#include "platform/exit_hook.h"
 #include "platform/file_owner_check.h"
 #include "platform/file_system_names.h"
 #include "platform/fontconfig_faces.h"
@@ -22,6 +23,7 @@
 #include "platform/path_search.h"
 #include "platform/posix_process_starter.h"
 #include "platform/program_file.h"
+#include "platform/termination_signals.h"
 #include "platform/x11_display.h"
 #include "platform/x11_instance_selection.h"
 #include "platform/x11_startup_notifier.h"
@@ -42,6 +44,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPixmap>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -90,8 +93,9 @@ QImage readIcon()
 
 int main(int argc, char** argv)
 {
-    // Before Qt starts its threads.
+    // Before Qt starts its threads, which take the mask over.
     shareOneMallocArena();
+    unblockInheritedSignals();
 
     // Started programs get the environment the bar was started with, never
     // the settings below, which are for the bar's own Qt alone.
@@ -144,6 +148,9 @@ int main(int argc, char** argv)
     }
     if (lock && !lock->held())
         warn("running without the single-instance check: " + lock->error());
+    // A logout's SIGTERM or SIGHUP, or Ctrl+C, ends the bar as Exit does,
+    // once the loop runs; main's end does the rest.
+    const TerminationSignals endSignals([](int) { QCoreApplication::exit(0); });
 
     app.setTitle(QStringLiteral("Quilmark Loftbar"));
     app.setWindowIcon(QIcon(QPixmap::fromImage(readIcon())));
@@ -245,6 +252,21 @@ int main(int argc, char** argv)
         // ending the session.
         QTimer::singleShot(0, &app, [&app] { app.exit(0); });
     }
-    app.exec();
-    return 0;
+    // Qt's X11 platform ends the program with exit() when the X connection
+    // breaks: the run line's write in flight and the CD are finished then too.
+    const ExitHook finishHistory([&historyFile] { historyFile.reset(); });
+    const ExitHook closeCd([&cdPlayer] { cdPlayer.close(); });
+    // The bar's own connection hears of a broken one too, and may be first.
+    std::optional<QSocketNotifier> xConnection;
+    if (selection) {
+        xConnection.emplace(selection->descriptor(), QSocketNotifier::Read);
+        QObject::connect(&*xConnection, &QSocketNotifier::activated, &app, [&] {
+            if (!selection->stillConnected()) {
+                xConnection->setEnabled(false);
+                QCoreApplication::exit(1);
+            }
+        });
+    }
+    // 1 when the display went, as Qt's own end then gives.
+    return app.exec();
 }
