@@ -49,7 +49,10 @@ void LoftbarApplication::styleHint(QObject* receiver)
     // of its own before it shows it.
     const QString sheet =
         QStringLiteral("color: #000000; background-color: #ffff00; border: 1px solid #000000;");
-    if (widget->windowType() == Qt::ToolTip && widget->styleSheet() != sheet)
+    // Only the hint's own label: other tooltip-type windows (the run line's
+    // pop-up) keep their colours.
+    if (widget->windowType() == Qt::ToolTip && widget->inherits("QTipLabel") &&
+        widget->styleSheet() != sheet)
         widget->setStyleSheet(sheet);
 }
 

@@ -4,6 +4,7 @@
 #include "ui/centred_window.h"
 #include "ui/font_grid.h"
 #include "ui/fonts.h"
+#include "ui/sign_button.h"
 #include "ui/window_class.h"
 #include "ui/window_scale.h"
 
@@ -96,12 +97,12 @@ void Tfform::makeControls()
     m_bolist->setSelectionMode(QAbstractItemView::SingleSelection);
     m_bolist->setFrameStyle(QFrame::Box | QFrame::Plain);
     m_bolist->setUniformItemSizes(true);
-    // Entries are cut at the column's edge, without an ellipsis.
-    m_bolist->setTextElideMode(Qt::ElideNone);
+    // A name longer than its column ends in an ellipsis, never mid-letter.
+    m_bolist->setTextElideMode(Qt::ElideRight);
     m_bolist->setFlow(QListView::TopToBottom);
     m_bolist->viewport()->installEventFilter(this);
 
-    m_fcloseb = new QPushButton(QStringLiteral("Close &+"), this);
+    m_fcloseb = new SignButton(QStringLiteral("Close &+"), this);
     m_fcloseb->setObjectName(QStringLiteral("fcloseb"));
     m_fcloseb->setGeometry(scale(QRect(330, 405, 91, 25)));
     m_fcloseb->setFont(msSansSerif(scale(13)));

@@ -5,7 +5,6 @@
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QStyleOptionFocusRect>
 #include <optional>
 
 namespace loftbar {
@@ -85,10 +84,12 @@ void MonthCalendar::paintEvent(QPaintEvent*)
             painter.drawLine(cell.topRight(), cell.bottomRight());
             painter.drawLine(cell.bottomLeft(), cell.bottomRight());
             if (selected && hasFocus()) {
-                QStyleOptionFocusRect focus;
-                focus.initFrom(this);
-                focus.rect = cell.adjusted(1, 1, -1, -1);
-                style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+                // A dotted frame in the highlight's text colour: the style's
+                // own focus frame is drawn in the highlight colour, unseen
+                // on the highlighted day.
+                painter.setPen(QPen(palette().color(QPalette::Active, QPalette::HighlightedText), 1,
+                                    Qt::DotLine));
+                painter.drawRect(cell.adjusted(2, 2, -3, -3));
             }
         }
     }

@@ -12,6 +12,7 @@
 #include "ui/run_line_assist.h"
 #include "ui/run_line_validator.h"
 #include "ui/session_request.h"
+#include "ui/sign_button.h"
 #include "ui/window_class.h"
 
 #include <QFileDialog>
@@ -82,7 +83,9 @@ Tbigf::Tbigf(Launcher& launcher, SessionControl& session, WindowIdentity* identi
 void Tbigf::makeControls()
 {
     const auto button = [this](const char* name, const QString& caption, const QRect& place) {
-        auto* pushButton = new QPushButton(caption, this);
+        // A sign as the access key is marked clear of it.
+        auto* pushButton = caption == QLatin1String("&+") ? new SignButton(caption, this)
+                                                          : new QPushButton(caption, this);
         pushButton->setObjectName(QLatin1String(name));
         m_places.emplace_back(pushButton, place);
         return pushButton;
@@ -227,6 +230,8 @@ void Tbigf::mouseReleaseEvent(QMouseEvent* event)
 void Tbigf::FormClick()
 {
     m_edit1->setText(QString::fromStdString(aboutText()));
+    // The version stands at the start; Qt would show the line's end.
+    m_edit1->setCursorPosition(0);
 }
 
 bool Tbigf::eventFilter(QObject* watched, QEvent* event)

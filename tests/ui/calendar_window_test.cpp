@@ -131,6 +131,7 @@ private slots:
     void closingKeepsTheDateAndTheFocus();
     void heldSpinRepeatsUntilADateIsRefused();
     void screenReadersReadTheDayCells();
+    void theFocusedCalendarShowsAFocusFrame();
 };
 
 void CalenuTest::controlsAreLaidOutScaled_data()
@@ -529,6 +530,28 @@ void CalenuTest::screenReadersReadTheDayCells()
     QCOMPARE(calendar->focusChild(), next);
     QCOMPARE(QAccessible::queryAccessibleInterface(f.find("mesla"))->text(QAccessible::Name),
              QStringLiteral("22 December 2026"));
+}
+
+void CalenuTest::theFocusedCalendarShowsAFocusFrame()
+{
+    Calendar f({2026, 3, 15});
+    QVERIFY(f.open());
+    MonthCalendar* calen = f.calen();
+    const MonthGrid& grid = calen->grid();
+    const QRect cell = calen->cellRect(grid.rowOf(15), grid.columnOf(15));
+    // The focus starts on Close; a click gives the calendar the focus.
+    QVERIFY(!calen->hasFocus());
+    const QImage unfocused = calen->grab(cell).toImage();
+    QTest::mouseClick(calen, Qt::LeftButton, {}, cell.center());
+    QTRY_VERIFY(calen->hasFocus());
+    const QImage focused = calen->grab(cell).toImage();
+    // The frame lies on the highlighted day, away from its number.
+    const QColor highlight = calen->palette().color(QPalette::Active, QPalette::Highlight);
+    int framePixels = 0;
+    for (int x = 0; x < cell.width(); ++x)
+        framePixels += QColor(focused.pixel(x, 2)) != highlight;
+    QVERIFY2(framePixels > cell.width() / 4, qPrintable(QString::number(framePixels)));
+    QVERIFY(focused != unfocused);
 }
 
 int main(int argc, char** argv)

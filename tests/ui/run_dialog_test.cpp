@@ -125,6 +125,7 @@ private slots:
     void browseReplacesTheLine_data();
     void browseReplacesTheLine();
     void browseExecutablesShowFilesWithTheExecuteBit();
+    void theSignsAccessKeyIsMarkedClearOfIt();
 
     void restartHidesThenAsks_data();
     void restartHidesThenAsks();
@@ -547,6 +548,43 @@ void RunDialogTest::hidingKeepsTheLine()
     QCOMPARE(f.focus(), f.edit());
 }
 
+void RunDialogTest::theSignsAccessKeyIsMarkedClearOfIt()
+{
+    RunDialog f;
+    QVERIFY(f.open());
+    QPushButton* browse = f.button(QStringLiteral("bbrowse"));
+    QCOMPARE(browse->text(), QStringLiteral("&+"));
+    const QImage image = browse->grab().toImage();
+    // Down the middle column: the sign's upright stroke, then the mark below
+    // it, with at least two rows of the button's face between them.
+    const int x = image.width() / 2;
+    QList<QPair<int, int>> strokes; // first and last row of each dark run
+    for (int y = 2; y < image.height() - 2; ++y) {
+        if (qGray(image.pixel(x, y)) >= 100)
+            continue;
+        if (!strokes.isEmpty() && strokes.last().second == y - 1)
+            strokes.last().second = y;
+        else
+            strokes.append({y, y});
+    }
+    QCOMPARE(strokes.size(), 2);
+    QVERIFY2(strokes[1].first - strokes[0].second > 2,
+             qPrintable(QStringLiteral("sign ends at %1, mark starts at %2")
+                            .arg(strokes[0].second)
+                            .arg(strokes[1].first)));
+    // Shorter than the sign's bar, so the two do not read as "±".
+    const int markRow = strokes[1].first;
+    int markWidth = 0;
+    for (int column = 0; column < image.width(); ++column)
+        markWidth += qGray(image.pixel(column, markRow)) < 100;
+    const int barRow = (strokes[0].first + strokes[0].second) / 2;
+    int barWidth = 0;
+    for (int column = 0; column < image.width(); ++column)
+        barWidth += qGray(image.pixel(column, barRow)) < 100;
+    QVERIFY2(markWidth < barWidth,
+             qPrintable(QStringLiteral("%1 %2").arg(markWidth).arg(barWidth)));
+}
+
 void RunDialogTest::browseExecutablesShowFilesWithTheExecuteBit()
 {
     const testing_support::TempFolder folder;
@@ -864,6 +902,11 @@ void RunDialogTest::backgroundClickShowsTheAboutText()
     QCOMPARE(f.edit()->text(),
              about ? QString::fromStdString(aboutText()) : QStringLiteral("xterm"));
     QVERIFY(f.dialog.isVisible());
+    if (about) {
+        // Longer than the line shows: its start, with the version, is in view.
+        QVERIFY(f.edit()->fontMetrics().horizontalAdvance(f.edit()->text()) > f.edit()->width());
+        QCOMPARE(f.edit()->cursorPosition(), 0);
+    }
 }
 
 void RunDialogTest::companionButtonsShowTheirWindow_data()

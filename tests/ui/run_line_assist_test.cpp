@@ -211,6 +211,7 @@ private slots:
     void tabMovesTheFocusAndClosesThePopup();
     void historyOffKeepsAndOffersNoLines();
     void popupEntriesAreReadable();
+    void popupKeepsItsOwnColoursBesideYellowHints();
     void applicationsShowTheirNameWhileHighlighted();
     void enterOnAnApplicationRunsIt();
     void anApplicationThatFailsLeavesTheTypedLine();
@@ -499,6 +500,22 @@ void RunLineAssistTest::popupEntriesAreReadable()
             names << list->child(i)->text(QAccessible::Name);
     }
     QCOMPARE(names, (QStringList{u"xedit"_s, u"xeyes"_s}));
+}
+
+void RunLineAssistTest::popupKeepsItsOwnColoursBesideYellowHints()
+{
+    loftbarApp()->showHints();
+    AssistedDialog f;
+    QVERIFY(f.open());
+    QTest::keyClicks(f.edit(), QStringLiteral("xe"));
+    QVERIFY(f.popupOpen());
+    // A tooltip-type window, but not a hint: its list's own base colour, and
+    // no style sheet of the hints'.
+    QVERIFY(f.popup()->styleSheet().isEmpty());
+    const QImage image = f.popup()->grab().toImage();
+    const QColor corner(image.pixel(image.width() - 3, image.height() - 3));
+    QCOMPARE(corner, f.popup()->palette().color(QPalette::Base));
+    QVERIFY(corner != QColor(255, 255, 0));
 }
 
 void RunLineAssistTest::applicationsShowTheirNameWhileHighlighted()
