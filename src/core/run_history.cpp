@@ -25,7 +25,9 @@ bool keepable(std::string_view line)
 
 void RunHistory::remember(std::string_view line)
 {
-    if (line.empty())
+    // What the file could not hold back is not kept either: a line holding
+    // a line break would come back from the file as two.
+    if (!keepable(line))
         return;
     std::erase(m_lines, line);
     m_lines.insert(m_lines.begin(), std::string(line));

@@ -20,7 +20,8 @@ public:
     const std::vector<std::string>& lines() const { return m_lines; }
 
     // Puts `line` in front, taking it out of where it stood before; the
-    // oldest line goes past the cap. An empty line is not kept.
+    // oldest line goes past the cap. A line that parseHistory would skip
+    // (empty, a control character, too long, not UTF-8) is not kept.
     void remember(std::string_view line);
 
     // Replaces the lines with `lines`, cleaned as a read file is.

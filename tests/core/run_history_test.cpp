@@ -35,7 +35,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RememberCase{"first", {}, "xterm", {"xterm"}},
                     RememberCase{"newestInFront", {"a", "b"}, "c", {"c", "a", "b"}},
                     RememberCase{"againMovesToFront", {"a", "b", "c"}, "c", {"c", "a", "b"}},
-                    RememberCase{"emptyNotKept", {"a"}, "", {"a"}}),
+                    RememberCase{"emptyNotKept", {"a"}, "", {"a"}},
+                    // Written, it would come back as two lines, one never run.
+                    RememberCase{"lineBreakNotKept", {"a"}, "probe nl1\nsecond-line arg", {"a"}},
+                    RememberCase{"escapeNotKept", {"a"}, "echo \x1b[31m", {"a"}},
+                    RememberCase{"invalidUtf8NotKept", {"a"}, "caf\xE9", {"a"}},
+                    RememberCase{"tabKept", {"a"}, "a\tb", {"a\tb", "a"}}),
     testing_support::CaseName());
 
 TEST(RunHistory, KeepsAtMostTheCapDroppingTheOldest)
