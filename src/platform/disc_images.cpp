@@ -58,10 +58,12 @@ std::string fileName(const std::string& name)
     return "FILE \"" + name + "\"";
 }
 
-bool isWav(const fs::path& path)
+// Named as a sound file: read with libsndfile whatever the sheet calls it,
+// never as raw sectors, which would play its header and byte order as noise.
+bool isSoundFile(const fs::path& path)
 {
     const std::string ext = lower(path.extension().string());
-    return ext == ".wav" || ext == ".wave";
+    return ext == ".wav" || ext == ".wave" || ext == ".flac";
 }
 
 CdResult openCue(const fs::path& path, std::unique_ptr<DiscSource>& source)
@@ -84,8 +86,11 @@ CdResult openCue(const fs::path& path, std::unique_ptr<DiscSource>& source)
         }
         names.push_back(std::move(name));
     }
-    const auto raw = [](const std::string& type) { return type == "BINARY" || type == "MOTOROLA"; };
-    if (sheet.files.size() == 1 && raw(sheet.files[0].type)) {
+    const auto raw = [&path](const CueFile& file) {
+        return (file.type == "BINARY" || file.type == "MOTOROLA") &&
+               !isSoundFile(againstFolderOf(path, file.name));
+    };
+    if (sheet.files.size() == 1 && raw(sheet.files[0])) {
         std::string error;
         const fs::path data = againstFolderOf(path, sheet.files[0].name);
         UniqueFd checked(openDataFile(data, error));
@@ -101,9 +106,11 @@ CdResult openCue(const fs::path& path, std::unique_ptr<DiscSource>& source)
     std::vector<RipFile> files;
     for (std::size_t f = 0; f < sheet.files.size(); ++f) {
         const CueFile& file = sheet.files[f];
-        if (!raw(file.type) && file.type != "WAVE" && file.type != "FLAC" && file.type != "AIFF")
+        const bool sound = !raw(file);
+        if (sound && file.type != "WAVE" && file.type != "FLAC" && file.type != "AIFF" &&
+            file.type != "BINARY")
             return {names[f] + ": format not supported"};
-        files.push_back({againstFolderOf(path, file.name), !raw(file.type),
+        files.push_back({againstFolderOf(path, file.name), sound,
                          file.type == "MOTOROLA" ? ByteOrder::Big : ByteOrder::Little, names[f]});
     }
     return openRip(
@@ -140,7 +147,7 @@ CdResult openToc(const fs::path& path, std::unique_ptr<DiscSource>& source)
         UniqueFd checked(openDataFile(data, error));
         if (!checked)
             return {name + ": " + error};
-        files.push_back({data, isWav(data), order, std::move(name)});
+        files.push_back({data, isSoundFile(data), order, std::move(name)});
         sound = sound || files.back().sound;
     }
     if (!sound && !sheet.swap) {

@@ -26,6 +26,9 @@ struct OpenFile
     // Closed before its descriptor.
     SndfileHandle sound;
     bool swap = false;
+    // Where the next read starts: reading on needs no seek, which costs a
+    // FLAC file a search for its frame.
+    sf_count_t position = 0;
 };
 
 std::string formatFault(const SF_INFO& info)
@@ -83,12 +86,14 @@ private:
     bool readPiece(OpenFile& file, std::int64_t from, std::int64_t samples, std::uint8_t* into)
     {
         if (file.sound) {
-            if (sf_seek(file.sound.get(), from, SEEK_SET) != from)
+            if (file.position != from && sf_seek(file.sound.get(), from, SEEK_SET) != from)
                 return false;
+            file.position = -1;
             m_shorts.resize(static_cast<std::size_t>(samples) * 2);
             const sf_count_t got = sf_readf_short(file.sound.get(), m_shorts.data(), samples);
             if (got != samples)
                 return false;
+            file.position = from + samples;
             std::memcpy(into, m_shorts.data(), static_cast<std::size_t>(samples) * 4);
             return true;
         }

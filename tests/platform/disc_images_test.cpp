@@ -201,6 +201,18 @@ const RipRow ripRows[] = {
          return cueOverOneFile(f, std::string(30'000, 'n') + ".wav", "WAVE");
      },
      "album.cue: track 1: FILE \"" + std::string(30'000, 'n') + ".wav\": File name too long"},
+    {"WavCalledBinary",
+     [](const TempFolder& f) {
+         writeSound(f.path() / "album.wav", One + Two, Wav);
+         return cueOverOneFile(f, "album.wav", "BINARY");
+     }},
+    {"SheetOverOneMebibyte",
+     [](const TempFolder& f) {
+         f.write("a.bin", One + Two);
+         return Made{f.write("album.cue", "REM " + std::string(1 << 20, 'r') +
+                                              "\nFILE \"a.bin\" BINARY\n" + TwoTracks)};
+     },
+     "album.cue: larger than a cue sheet or TOC file can be"},
     {"MissingFile",
      [](const TempFolder& f) {
          writeSound(f.path() / "01.wav", One, Wav);
