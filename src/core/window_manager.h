@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace loftbar {
 
@@ -32,6 +33,10 @@ public:
     // From now on puts `window`, which the manager does not manage, back
     // above any managed window that comes over it.
     virtual void keepAbove(std::uintptr_t window) = 0;
+    // The window the manager has made active; 0 for none.
+    virtual std::uintptr_t activeWindow() = 0;
+    // The top-level windows the manager manages now.
+    virtual std::vector<std::uintptr_t> managedWindows() = 0;
 };
 
 } // namespace loftbar

@@ -6,6 +6,7 @@
 #include <vector>
 
 // Xlib's macros clash with Qt's names, so it comes after every Qt header.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace loftbar {
@@ -127,6 +128,29 @@ void X11WindowManager::keepAbove(std::uintptr_t window)
     m_watch = std::move(watch);
     // Whatever came over it before the watch began.
     m_watch->handleEvents(true);
+}
+
+std::uintptr_t X11WindowManager::activeWindow()
+{
+    Display* display = qtX11Display();
+    if (!display)
+        return 0;
+    const XErrorTrap trap(display);
+    return windowProperty(display, DefaultRootWindow(display),
+                          internAtom(display, "_NET_ACTIVE_WINDOW"))
+        .value_or(0);
+}
+
+std::vector<std::uintptr_t> X11WindowManager::managedWindows()
+{
+    Display* display = qtX11Display();
+    if (!display)
+        return {};
+    const XErrorTrap trap(display);
+    const auto list = longsProperty(display, DefaultRootWindow(display),
+                                    internAtom(display, "_NET_CLIENT_LIST"), XA_WINDOW);
+    return list ? std::vector<std::uintptr_t>(list->begin(), list->end())
+                : std::vector<std::uintptr_t>();
 }
 
 } // namespace loftbar

@@ -22,6 +22,8 @@ public:
     std::optional<WindowRect> placeOf(std::uintptr_t window) override;
     void focus(std::uintptr_t window) override;
     void keepAbove(std::uintptr_t window) override;
+    std::uintptr_t activeWindow() override;
+    std::vector<std::uintptr_t> managedWindows() override;
 
 private:
     struct Watch;

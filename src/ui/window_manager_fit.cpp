@@ -59,11 +59,13 @@ void WindowManagerFit::startBypassing()
     m_bypassing = true;
     qApp->installEventFilter(this);
     // The manager, seeing its window go, may focus another one after the bar
-    // took the focus back: take it once more.
+    // took the focus back: take it once more. But not from a window mapped
+    // since, such as the program the dialog has just started.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
         if (!m_returningFocus || focus == m_bar.windowHandle())
             return;
-        if (!focus)
+        const std::uintptr_t active = focus ? 0 : m_manager.activeWindow();
+        if (!focus && (active == 0 || m_windowsBefore.contains(active)))
             m_manager.focus(windowId(m_bar));
         m_returningFocus = false;
     });
@@ -73,6 +75,8 @@ void WindowManagerFit::returnFocus()
 {
     m_manager.focus(windowId(m_bar));
     m_returningFocus = true;
+    const std::vector<std::uintptr_t> windows = m_manager.managedWindows();
+    m_windowsBefore = QSet<std::uintptr_t>(windows.begin(), windows.end());
     QTimer::singleShot(settleTime, this, [this] { m_returningFocus = false; });
 }
 

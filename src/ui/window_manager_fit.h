@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QRect>
 #include <QSet>
+#include <cstdint>
 #include <functional>
 
 class QWidget;
@@ -56,6 +57,8 @@ private:
     bool m_returningFocus = false;
     QSet<QWindow*> m_shown;
     QSet<QWindow*> m_focused;
+    // The manager's windows as the bar took the focus back.
+    QSet<std::uintptr_t> m_windowsBefore;
 };
 
 } // namespace loftbar

@@ -1,5 +1,6 @@
-// A frameless, always-on-top window of one colour that logs the input it gets,
-// one line per event, so the fixture can be checked against a real Qt client.
+// A frameless, always-on-top window of one colour (framed with --plain) that
+// logs the input it gets, one line per event, so the fixture can be checked
+// against a real Qt client and a started program's window found.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
@@ -102,8 +103,10 @@ int main(int argc, char** argv)
                                           QStringLiteral("#rrggbb"));
     const QCommandLineOption logOption(QStringLiteral("log"), QStringLiteral("event log"),
                                        QStringLiteral("file"));
-    parser.addOptions(
-        {classOption, titleOption, iconOption, geometryOption, colourOption, logOption});
+    // An ordinary application window: framed and managed as any other.
+    const QCommandLineOption plainOption(QStringLiteral("plain"), QStringLiteral("framed window"));
+    parser.addOptions({classOption, titleOption, iconOption, geometryOption, colourOption,
+                       logOption, plainOption});
     parser.process(app);
 
     // The class part of WM_CLASS comes from the application name.
@@ -114,7 +117,8 @@ int main(int argc, char** argv)
     }
 
     ProbeWindow window(parser.value(logOption));
-    window.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    if (!parser.isSet(plainOption))
+        window.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     window.setWindowTitle(parser.value(titleOption));
     window.setWindowIconText(parser.value(iconOption));
     QPalette palette = window.palette();

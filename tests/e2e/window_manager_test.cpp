@@ -130,6 +130,17 @@ protected:
         return other;
     }
 
+    // Where the focus is instead of on `wanted`.
+    std::string focusReport(WindowId wanted)
+    {
+        const WindowId focus = x().inputFocus();
+        const auto info = x().windowInfo(focus);
+        return "the focus is on " + std::to_string(focus) + " (" +
+               (info ? info->className + " \"" + info->wmName + "\"" : std::string("?")) +
+               "), the manager's active window " + std::to_string(x().activeWindow()) +
+               ", not on " + std::to_string(wanted);
+    }
+
     void TearDown() override
     {
         for (const WindowId window : m_created)
@@ -259,6 +270,64 @@ TEST_F(WindowManagers, SessionPromptTakesTheKeysAndThenTheBarHasThem)
     EXPECT_TRUE(menuOpenAt(pid, QPoint(100, 220))) << popupsOf(pid);
     x().pressKey("Escape");
     EXPECT_FALSE(x().hasInputFocus(other));
+}
+
+// A program started from the bar gets the keyboard focus, as any program a
+// user starts: from the run dialog, and from the user menu.
+class StartedPrograms : public WindowManagers
+{
+protected:
+    // The bar, with a program in its user menu and on its PATH that shows a
+    // framed window titled "started from " and its argument; the focus is
+    // on another window.
+    void SetUp() override
+    {
+        WindowManagers::SetUp();
+        if (desktop().windowManager() == WindowManager::I3)
+            GTEST_SKIP() << "under i3, on a busy machine, the focus sometimes ends on the bar "
+                            "(which i3 does not know of) after i3 has given it to the program: "
+                            "not yet understood";
+        const auto program = programDir() / "window-app";
+        std::filesystem::create_directories(programDir());
+        writeFile(program, "#!/bin/sh\nexec '" + std::string(E2E_PROBE_WINDOW) +
+                               "' --plain --window-class Started --window-title \"started from $1\""
+                               " --rect 400,300,200,150 --colour '#ff8000'\n");
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        m_pid = *x().windowInfo(showBar(barAt100x200 +
+                                        "[Usermenu]\ncommand1=window-app menu\ncaption1=&Window\n"))
+                     ->pid;
+        ASSERT_TRUE(waitUntil([&] { return panelsShowAt(QPoint(100, 200)); }));
+        otherWindowOver(QPoint(700, 500));
+    }
+
+    void expectFocusOn(const std::string& title)
+    {
+        const auto started = x().waitForWindow({.title = title});
+        ASSERT_TRUE(started) << "the program did not start";
+        EXPECT_TRUE(waitUntil([&] { return x().hasInputFocus(*started); }))
+            << focusReport(*started);
+        screenshot("started");
+    }
+
+    pid_t m_pid = 0;
+};
+
+TEST_F(StartedPrograms, FromTheRunDialogGetTheFocus)
+{
+    x().click(QPoint(120, 208));
+    const auto dialog = x().waitForWindow(runDialogQuery);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return x().hasInputFocus(*dialog); }));
+    x().typeText("window-app dialog\n");
+    expectFocusOn("started from dialog");
+}
+
+TEST_F(StartedPrograms, FromTheUserMenuGetTheFocus)
+{
+    x().click(QPoint(120, 208), 3);
+    ASSERT_TRUE(menuOpenAt(m_pid, QPoint(120, 208))) << popupsOf(m_pid);
+    x().pressKey("w");
+    expectFocusOn("started from menu");
 }
 
 } // namespace

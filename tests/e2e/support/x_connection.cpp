@@ -454,6 +454,14 @@ bool XConnection::hasInputFocus(WindowId window)
     return false;
 }
 
+WindowId XConnection::inputFocus()
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_impl->display, &focus, &revert);
+    return focus;
+}
+
 std::optional<WindowInfo> XConnection::windowInfo(WindowId window)
 {
     Display* display = m_impl->display;

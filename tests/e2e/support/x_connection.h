@@ -117,6 +117,8 @@ public:
     WindowId activeWindow();
     // Whether the keyboard focus is on `window` or inside it.
     bool hasInputFocus(WindowId window);
+    // The window that has the keyboard focus (PointerRoot is 1), for messages.
+    WindowId inputFocus();
     // Nullopt once the window is gone.
     std::optional<WindowInfo> windowInfo(WindowId window);
 
