@@ -12,6 +12,7 @@ namespace {
 constexpr unsigned Rate = 44100;
 constexpr unsigned BufferMicroseconds = 250'000;
 constexpr int MaxDescriptors = 8;
+constexpr int MaxRecoveries = 3;
 
 void silentAlsa(const char*, int, const char*, int, const char*, ...) {}
 
@@ -54,6 +55,7 @@ AlsaOutput::Written AlsaOutput::write(const std::uint8_t* data, snd_pcm_uframes_
                                       snd_pcm_uframes_t& done)
 {
     done = 0;
+    int recoveries = 0;
     while (frames > 0) {
         const snd_pcm_sframes_t wrote = snd_pcm_writei(m_pcm, data, frames);
         if (wrote == -EAGAIN) {
@@ -74,12 +76,17 @@ AlsaOutput::Written AlsaOutput::write(const std::uint8_t* data, snd_pcm_uframes_
             continue;
         }
         if (wrote < 0) {
-            if (snd_pcm_recover(m_pcm, static_cast<int>(wrote), 1) < 0) {
+            // An output whose server went away can fail every write and
+            // recover from each: a few in a row without a frame taken mean
+            // it is gone.
+            if (++recoveries > MaxRecoveries ||
+                snd_pcm_recover(m_pcm, static_cast<int>(wrote), 1) < 0) {
                 m_broken = true;
                 return Written::Failed;
             }
             continue;
         }
+        recoveries = 0;
         data += static_cast<std::size_t>(wrote) * 4;
         frames -= static_cast<snd_pcm_uframes_t>(wrote);
         done += static_cast<snd_pcm_uframes_t>(wrote);

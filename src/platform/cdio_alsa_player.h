@@ -46,7 +46,7 @@ struct CdioAlsaPlayerOptions
     std::string driveDisc = {};
     // How long a stop, a pause and a play wait for the player's thread
     // when the sound output holds it up.
-    std::chrono::milliseconds stopBound = std::chrono::milliseconds(10);
+    std::chrono::milliseconds stopBound = std::chrono::milliseconds(50);
     std::chrono::milliseconds playBound = std::chrono::milliseconds(500);
 };
 

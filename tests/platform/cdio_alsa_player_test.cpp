@@ -15,6 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 
 namespace loftbar {
@@ -443,6 +444,37 @@ TEST_F(CdioAlsaPlayerTest, AnOutputThatCannotOpenFailsEachPlayAndKeepsTheDisc)
 
 // The private folder libcdio reads a sheet's copy from goes as soon as the
 // image is open: no way of ending the program leaves it behind.
+// A FIFO nobody reads holds up the opening of ALSA's file output for as
+// long as it has no reader: that waits on the player's thread, never in the
+// calls, and the play that found it so is not started later.
+TEST_F(CdioAlsaPlayerTest, AFifoWithoutAReaderHoldsUpNeitherPlayNorPauseNorStop)
+{
+    const DiscImage disc(folder.path(), "tones", threeTones);
+    const auto fifo = folder.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    CdioAlsaPlayer p(disc.sheet().string(), "file:FILE=" + fifo.string() + ",FORMAT=raw",
+                     {.speed = TestSpeed, .stopBound = PatientStop});
+    ASSERT_TRUE(p.open().ok());
+    const CdResult held = p.play(std::nullopt);
+    EXPECT_NE(held.error.find("does not answer"), std::string::npos) << held.error;
+    EXPECT_EQ(p.mode(), CdMode::Stopped);
+    p.pause();
+    p.stop();
+    EXPECT_EQ(p.position(), 0);
+
+    std::string heard;
+    std::thread reader([&] {
+        std::ifstream in(fifo, std::ios::binary);
+        heard.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    });
+    ASSERT_TRUE(waitUntil([&] { return p.play(std::nullopt).ok(); }));
+    ASSERT_TRUE(playsToTheEnd(p));
+    // The output closes with the device: the reader reads to the end.
+    p.close();
+    reader.join();
+    EXPECT_TRUE(sameBytes(heard, played(disc, 3, 0, 225)));
+}
+
 TEST_F(CdioAlsaPlayerTest, ImagesCannotEjectAndTheirPrivateFolderGoesOnceOpen)
 {
     const auto tmp = folder.path() / "tmp";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/indexed_audio.h"
+
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +29,9 @@ public:
         // CD-Text: TITLE and PERFORMER lines, left out where empty.
         std::string title = {};
         std::string performer = {};
+        // Each frame carries its place on the disc (support/indexed_audio.h)
+        // in place of the track's tone.
+        bool indexed = false;
     };
     struct Album
     {
@@ -45,7 +50,9 @@ public:
         for (std::size_t i = 0; i < tracks.size(); ++i) {
             m_starts.push_back(at);
             std::string track =
-                tracks[i].audio
+                tracks[i].audio && tracks[i].indexed
+                    ? indexedFrames(std::int64_t{at} * 588, std::int64_t{tracks[i].sectors} * 588)
+                : tracks[i].audio
                     ? tone(static_cast<int>(i) + 1, tracks[i].sectors)
                     : std::string(static_cast<std::size_t>(tracks[i].sectors) * SectorBytes,
                                   '\xAA');
