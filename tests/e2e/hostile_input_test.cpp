@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -144,6 +145,31 @@ TEST_F(HostileInput, TenThousandParametersStartOneCutCommand)
     for (std::string word; words >> word;)
         expected += word + "\n";
     EXPECT_EQ(readFile(marker), expected);
+}
+
+// A sparse settings file of 64 GiB takes no room on disk; read to its end it
+// held the bar's start for minutes. Only its first mebibyte is read, and
+// standard error says the rest was left.
+TEST_F(HostileInput, ASparseSettingsFileOfSixtyFourGibibytesHoldsNothingUp)
+{
+    const std::filesystem::path place = programDir() / "sparse";
+    std::filesystem::create_directories(place);
+    std::filesystem::copy_file(LOFTBAR_BINARY, place / "loftbar");
+    const auto settings = place / "loftbar.ini";
+    writeFile(settings, "[Position]\nLeft=77\n");
+    std::filesystem::resize_file(settings, 64ull << 30);
+    {
+        std::ofstream out(settings, std::ios::binary | std::ios::app);
+        out << "\n[Position]\ntop=99\n";
+    }
+    auto& bar = launch({(place / "loftbar").string()});
+    const auto id = x().waitForWindow({.className = "Tsmalf", .pid = bar.pid()}, 60s);
+    ASSERT_TRUE(id) << "the bar did not show";
+    const auto info = x().windowInfo(*id);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->geometry.topLeft(), QPoint(77, 1));
+    const std::string errors = readFile(bar.stderrPath());
+    EXPECT_NE(errors.find("the rest is ignored"), std::string::npos) << errors;
 }
 
 // A settings file that another user could have written, beside the program
