@@ -2,6 +2,7 @@
 #include "support/e2e_test.h"
 
 #include <filesystem>
+#include <unistd.h>
 
 using namespace loftbar::e2e;
 
@@ -191,6 +192,33 @@ TEST_F(RunHistory, ADocumentThatCannotBeOpenedIsReportedAndNotKept)
     EXPECT_FALSE(x().windows(runDialogQuery).empty());
     EXPECT_FALSE(std::filesystem::exists(marker));
     EXPECT_FALSE(std::filesystem::exists(historyFile()));
+}
+
+// A history folder that another user owns and anyone may write: the lines
+// they put there are never offered, and standard error says why.
+TEST_F(RunHistory, AForeignHistoryIsNeverOffered)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making files of another user needs root";
+    const auto marker = writeMarkerProgram(programDir(), "echoargs");
+    std::filesystem::create_directories(historyFile().parent_path());
+    writeFile(historyFile(), "echoargs planted by another user\n");
+    for (const auto& path : {historyFile(), historyFile().parent_path()})
+        ASSERT_EQ(::chown(path.c_str(), 4242, 4242), 0);
+    std::filesystem::permissions(historyFile().parent_path(), std::filesystem::perms::all);
+
+    ChildProcess& bar = openRunDialog();
+    // Said as the dialog reads the history, so the reading is over.
+    ASSERT_TRUE(waitUntil([&] {
+        return readFile(bar.stderrPath()).find("not using the run history") != std::string::npos;
+    }));
+    x().pressKey("Up");
+    x().pressKey("Return");
+    // Nothing to step to: the empty line runs and fails.
+    ASSERT_TRUE(x().waitForWindow({.title = std::string("Execute error")}));
+    x().pressKey("Return");
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    EXPECT_EQ(readFile(historyFile()), "echoargs planted by another user\n");
 }
 
 } // namespace
