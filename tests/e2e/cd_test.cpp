@@ -23,12 +23,14 @@ class Cd : public CdPanelTest
 {
 protected:
     // Starts the bar at 50,1 with `cd` as its [CD] section.
-    void showBar(const std::string& cd)
+    ChildProcess* showBar(const std::string& cd)
     {
-        launchLoftbar({.settings = "[Position]\nLeft=50\ntop=1\n[CD]\n" + cd,
-                       .environment = {{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}}});
+        ChildProcess& loftbar =
+            launchLoftbar({.settings = "[Position]\nLeft=50\ntop=1\n[CD]\n" + cd,
+                           .environment = {{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}}});
         const auto bar = x().waitForWindow(barQuery);
-        ASSERT_TRUE(bar && x().activate(*bar));
+        EXPECT_TRUE(bar && x().activate(*bar));
+        return &loftbar;
     }
 
     std::size_t outputBytes() const
@@ -124,7 +126,7 @@ TEST_F(Cd, PlaysAnImageAtTheDiscsSpeedPausesAndPlaysOnWithoutLoss)
 
 TEST_F(Cd, WithoutADeviceThePanelSaysSoAndAClickShowsTheError)
 {
-    showBar("Device=discs/none.cue\n");
+    const ChildProcess* loftbar = showBar("Device=discs/none.cue\n");
     ASSERT_TRUE(panelShows("\u00D7", "insert audio CD"));
     screenshot("no-device", QRect(40, 0, 130, 30));
     x().click(cdpan);
@@ -132,6 +134,13 @@ TEST_F(Cd, WithoutADeviceThePanelSaysSoAndAClickShowsTheError)
     ASSERT_TRUE(box);
     screenshot("error-in-mci", x().windowInfo(*box)->geometry.adjusted(-2, -30, 2, 2));
     EXPECT_TRUE(accessibleTreeShows("|label|Error in MCI|"));
+    // Why, on standard error too: the start's probe said nothing, the click does.
+    const std::string errors = readFile(loftbar->stderrPath());
+    EXPECT_NE(errors.find("loftbar: cannot open CD device "), std::string::npos) << errors;
+    EXPECT_NE(errors.find("none.cue: No such file or directory"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("loftbar: cannot open CD device "),
+              errors.rfind("loftbar: cannot open CD device "))
+        << errors;
     ASSERT_TRUE(x().activate(*box));
     x().pressKey("Return");
     ASSERT_TRUE(waitUntil([&] { return x().windows({.title = std::string("Warning")}).empty(); }));
