@@ -18,6 +18,7 @@
 #include "ui/window_manager_fit.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -36,6 +37,23 @@ QString fromUtf8(const std::string& text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The bar is the application's window to a screen reader, named in words;
+// its X title stays "stay buttons" for scripts.
+QAccessibleInterface* barAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(Tsmalf::staticMetaObject.className()))
+        if (auto* bar = qobject_cast<Tsmalf*>(object))
+            return new QAccessibleWidget(bar, QAccessible::Window);
+    return nullptr;
+}
+
+// A menu's name for screen readers, which read it from the window title.
+void nameMenu(QMenu* menu, const QString& name)
+{
+    menu->setWindowTitle(name);
+    menu->setAccessibleName(name);
+}
+
 } // namespace
 
 Tsmalf::Tsmalf(TBarSettings& settings, SystemInfo& system, const Clock& clock, BarActions actions,
@@ -49,8 +67,14 @@ Tsmalf::Tsmalf(TBarSettings& settings, SystemInfo& system, const Clock& clock, B
       m_pmenu1(new QMenu(this)), m_special(new QMenu(QStringLiteral("Special"), m_pmenu1)),
       m_pmediam(new QMenu(this))
 {
+    static const bool accessibleAsWindow = [] {
+        QAccessible::installFactory(barAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleAsWindow);
     setObjectName(QStringLiteral("smalf"));
     setWindowTitle(QStringLiteral("stay buttons"));
+    setAccessibleName(QStringLiteral("Loftbar"));
     layOut();
 
     m_bpanel->setText(QStringLiteral("QUILMARK"));
@@ -130,6 +154,7 @@ void Tsmalf::FormCreate()
 void Tsmalf::createMenus()
 {
     m_pmenu1->setObjectName(QStringLiteral("pmenu1"));
+    nameMenu(m_pmenu1, QStringLiteral("User menu"));
     m_pmenu1->setToolTipsVisible(true);
     // Qt would drop a separator at the top or next to another one.
     m_pmenu1->setSeparatorsCollapsible(false);
@@ -145,6 +170,7 @@ void Tsmalf::createMenus()
     n1->setEnabled(false);
 
     m_special->setObjectName(QStringLiteral("specialMenu"));
+    nameMenu(m_special, QStringLiteral("Special"));
     m_special->setToolTipsVisible(true);
     QAction* special = m_pmenu1->addMenu(m_special);
     special->setObjectName(QStringLiteral("special"));
@@ -469,6 +495,7 @@ void Tsmalf::showTitleAsIconName(const QString& title)
 void Tsmalf::createCdMenu()
 {
     m_pmediam->setObjectName(QStringLiteral("pmediam"));
+    nameMenu(m_pmediam, QStringLiteral("CD menu"));
     m_pmediam->setToolTipsVisible(true);
     const struct
     {

@@ -77,11 +77,15 @@ Tcalfrm::Tcalfrm(const Clock& clock, WindowIdentity* identity, QWidget* parent)
     // Shown, as the year spin's hint is: it is the one place that names the keys.
     m_monspb->setToolTip(QStringLiteral("shift Up/Down"));
     m_monspb->setAccessibleName(QStringLiteral("Month"));
+    m_monspb->setRange(1, 12);
+    m_monspb->setValue(m_calen->month());
 
     m_yearspb->setObjectName(QStringLiteral("yearspb"));
     m_yearspb->setGeometry(scale(QRect(80, 160, 20, 25)));
     m_yearspb->setToolTip(QStringLiteral("shift Left/Right"));
     m_yearspb->setAccessibleName(QStringLiteral("Year"));
+    m_yearspb->setRange(1, 9999);
+    m_yearspb->setValue(m_calen->year());
 
     m_btnko->setObjectName(QStringLiteral("btnko"));
     m_btnko->setGeometry(scale(QRect(176, 160, 73, 25)));
@@ -273,6 +277,9 @@ void Tcalfrm::setDateLine(QLabel* label)
 {
     label->setText(fromUtf8(dateLine(m_calen->date())));
     label->adjustSize();
+    // The spin controls read out what they set.
+    m_monspb->setValue(m_calen->month());
+    m_yearspb->setValue(m_calen->year());
 }
 
 void Tcalfrm::ShowCurrentDate()

@@ -170,4 +170,12 @@ bool FontGrid::event(QEvent* event)
     return QTableView::event(event);
 }
 
+void FontGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    if (hasFocus())
+        QTableView::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous);
+}
+
 } // namespace loftbar

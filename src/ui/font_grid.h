@@ -48,6 +48,9 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // A screen reader hears of the current cell only while the grid has the
+    // focus: the list beside it moves the grid along, and tells of it itself.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     const FontPreview& m_preview;

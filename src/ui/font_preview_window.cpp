@@ -24,6 +24,28 @@ namespace loftbar {
 
 namespace {
 
+// The font list moves along with the grid and the grid with it; only the one
+// with the focus tells a screen reader of its current entry, so each move is
+// heard once, and where the focus is.
+class FontList : public QListWidget
+{
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override
+    {
+        if (hasFocus())
+            QListWidget::currentChanged(current, previous);
+        else
+            QAbstractItemView::currentChanged(current, previous);
+    }
+};
+
+} // namespace
+
+namespace {
+
 // Case-free and the same in every locale; QListWidget's own sorting follows
 // the locale and, under C.UTF-8, case.
 bool faceNameLess(const std::string& a, const std::string& b)
@@ -79,6 +101,7 @@ void Tfform::makeControls()
     m_esampl->setGeometry(scale(QRect(330, 377, 91, 24)));
 
     m_bsampl = new QCheckBox(QStringLiteral("Sample&*"), this);
+    m_bsampl->setAccessibleName(QStringLiteral("Sample"));
     m_bsampl->setObjectName(QStringLiteral("bsampl"));
     m_bsampl->setGeometry(scale(QRect(250, 382, 76, 17)));
     // The substitute bold face runs wider than the old one: narrowed so that
@@ -87,7 +110,7 @@ void Tfform::makeControls()
                             style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
     m_bsampl->setFont(fittingFont(font(), QStringLiteral("Sample*"), captionRoom));
 
-    m_bolist = new QListWidget(this);
+    m_bolist = new FontList(this);
     m_bolist->setObjectName(QStringLiteral("bolist"));
     m_bolist->setAccessibleName(QStringLiteral("Fonts"));
     m_bolist->setToolTip(QStringLiteral("double click to switch mode"));
@@ -103,6 +126,8 @@ void Tfform::makeControls()
     m_bolist->viewport()->installEventFilter(this);
 
     m_fcloseb = new SignButton(QStringLiteral("Close &+"), this);
+    // Names in words: a screen reader would say the sign.
+    m_fcloseb->setAccessibleName(QStringLiteral("Close"));
     m_fcloseb->setObjectName(QStringLiteral("fcloseb"));
     m_fcloseb->setGeometry(scale(QRect(330, 405, 91, 25)));
     m_fcloseb->setFont(msSansSerif(scale(13)));

@@ -101,8 +101,11 @@ public:
             return {};
         if (heading())
             return QString::fromLatin1(MonthGrid::heading(m_column));
+        // The whole date, so a reader says something new when only the
+        // month or the year changed ("29 February 2028").
         const int d = day();
-        return d ? QString::number(d) : QString();
+        return d ? QString::fromStdString(dateLine({m_calendar->year(), m_calendar->month(), d}))
+                 : QString();
     }
     void setText(QAccessible::Text, const QString&) override {}
 

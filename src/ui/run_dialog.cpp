@@ -91,6 +91,8 @@ void Tbigf::makeControls()
         return pushButton;
     };
     auto* bback = button("bback", QStringLiteral("<&Back"), {5, 5, 55, 25});
+    // Names in words: a screen reader would say the sign.
+    bback->setAccessibleName(QStringLiteral("Back"));
     auto* button1 = button("Button1", QStringLiteral("&Fonts"), {65, 5, 55, 25});
     auto* button2 = button("Button2", QStringLiteral("&Calendar"), {125, 5, 70, 25});
     auto* brest = button("brest", QStringLiteral("Re&start"), {200, 5, 55, 25});

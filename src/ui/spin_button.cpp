@@ -1,9 +1,12 @@
 #include "ui/spin_button.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPolygonF>
 #include <QStyleOptionFocusRect>
+#include <QTimer>
 
 namespace loftbar {
 
@@ -52,10 +55,88 @@ void ArrowButton::paintEvent(QPaintEvent*)
     }
 }
 
+namespace {
+
+// A spin button for screen readers: its value, and actions that step it; the
+// up button steps back, so "decrease" presses it and "increase" the other.
+class SpinButtonAccessible : public QAccessibleWidget, public QAccessibleValueInterface
+{
+public:
+    explicit SpinButtonAccessible(SpinButton* spin) : QAccessibleWidget(spin, QAccessible::SpinBox)
+    {
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return QString::number(spin()->value());
+        return QAccessibleWidget::text(t);
+    }
+
+    QVariant currentValue() const override { return spin()->value(); }
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return spin()->maximum(); }
+    QVariant minimumValue() const override { return spin()->minimum(); }
+    QVariant minimumStepSize() const override { return 1; }
+
+    QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
+    QString localizedActionDescription(const QString& name) const override
+    {
+        if (name == increaseAction())
+            return spin()->downButton()->accessibleName();
+        if (name == decreaseAction())
+            return spin()->upButton()->accessibleName();
+        return {};
+    }
+    void doAction(const QString& name) override
+    {
+        // Later, as a click comes: a refused date opens a box of its own.
+        QAbstractButton* button = name == increaseAction()   ? spin()->downButton()
+                                  : name == decreaseAction() ? spin()->upButton()
+                                                             : nullptr;
+        if (button)
+            QTimer::singleShot(0, button, [button] { button->click(); });
+    }
+    QStringList keyBindingsForAction(const QString& name) const override
+    {
+        if (name == increaseAction())
+            return {QStringLiteral("Down")};
+        if (name == decreaseAction())
+            return {QStringLiteral("Up")};
+        return {};
+    }
+
+private:
+    SpinButton* spin() const { return static_cast<SpinButton*>(widget()); }
+};
+
+QAccessibleInterface* spinButtonAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(SpinButton::staticMetaObject.className()))
+        if (auto* spin = qobject_cast<SpinButton*>(object))
+            return new SpinButtonAccessible(spin);
+    return nullptr;
+}
+
+} // namespace
+
 SpinButton::SpinButton(const QString& upName, const QString& downName, QWidget* parent)
     : QWidget(parent), m_up(new ArrowButton(Qt::UpArrow, this)),
       m_down(new ArrowButton(Qt::DownArrow, this))
 {
+    static const bool accessibleAsSpinButton = [] {
+        QAccessible::installFactory(spinButtonAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleAsSpinButton);
+
     // Not a tab stop, and a click leaves the focus where it is; the old dialog
     // navigation can still bring the focus here.
     setFocusPolicy(Qt::NoFocus);
@@ -63,6 +144,21 @@ SpinButton::SpinButton(const QString& upName, const QString& downName, QWidget* 
     m_down->setAccessibleName(downName);
     connect(m_up, &QAbstractButton::clicked, this, &SpinButton::upClick);
     connect(m_down, &QAbstractButton::clicked, this, &SpinButton::downClick);
+}
+
+void SpinButton::setValue(int value)
+{
+    if (value == m_value)
+        return;
+    m_value = value;
+    QAccessibleValueChangeEvent changed(this, value);
+    QAccessible::updateAccessibility(&changed);
+}
+
+void SpinButton::setRange(int minimum, int maximum)
+{
+    m_minimum = minimum;
+    m_maximum = maximum;
 }
 
 void SpinButton::endRepeat()

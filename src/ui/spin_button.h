@@ -38,6 +38,14 @@ public:
     // repeats would go on inside the box's own event loop.
     void endRepeat();
 
+    // What the control sets (the month's or the year's number), and its
+    // range, which screen readers read from it as a spin button's value.
+    int value() const { return m_value; }
+    void setValue(int value);
+    int minimum() const { return m_minimum; }
+    int maximum() const { return m_maximum; }
+    void setRange(int minimum, int maximum);
+
 signals:
     void upClick();
     void downClick();
@@ -51,6 +59,9 @@ protected:
 private:
     ArrowButton* m_up;
     ArrowButton* m_down;
+    int m_value = 0;
+    int m_minimum = 0;
+    int m_maximum = 0;
 };
 
 } // namespace loftbar

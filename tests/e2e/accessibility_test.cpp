@@ -49,6 +49,8 @@ TEST_F(Accessibility, CaptionsAndHintsReachScreenReaders)
     // The panels are buttons with names that stay; the read-out is kept
     // current in the description: free memory shows within two ticks.
     const std::string tree = treeHolding(" kB, click to enter, right click to popup menu");
+    // The bar is the application's window, named in words.
+    EXPECT_NE(tree.find("1|frame|Loftbar|"), std::string::npos) << tree;
     EXPECT_TRUE(std::regex_search(
         tree, std::regex("\\|push button\\|Status\\|[0-9]+ kB, click to enter, right click "
                          "to popup menu\\|[^\n]*Press")))
@@ -61,7 +63,7 @@ TEST_F(Accessibility, CaptionsAndHintsReachScreenReaders)
 
     x().click(QPoint(60, 9));
     const std::string dialog = treeHolding("push button|Run|");
-    for (const char* name : {"|push button|<Back|", "|push button|Fonts|", "|push button|Calendar|",
+    for (const char* name : {"|push button|Back|", "|push button|Fonts|", "|push button|Calendar|",
                              "|push button|Restart|", "|push button|Browse\u2026|"})
         EXPECT_NE(dialog.find(name), std::string::npos) << name << "\n" << dialog;
 }
@@ -91,7 +93,7 @@ TEST_F(Accessibility, FontPreviewControlsHaveNames)
     const std::string tree = treeHolding("|Fonts|double click to switch mode");
     for (const char* name :
          {"|list|Fonts|double click to switch mode", "|table|Font samples|", "|text|Sample text|",
-          "|check box|Sample*|", "|push button|Close +|", "|label|AaBbEe10CcNn|"})
+          "|check box|Sample|", "|push button|Close|", "|label|AaBbEe10CcNn|"})
         EXPECT_NE(tree.find(name), std::string::npos) << name << "\n" << tree;
 }
 
@@ -121,17 +123,22 @@ TEST_F(Accessibility, CalendarReadsAsATableOfDays)
     EXPECT_NE(tree.find("|table|Days of the month|use arrows / shift  + arrows"), std::string::npos)
         << tree;
     EXPECT_NE(tree.find("|table column header|Mon|"), std::string::npos) << tree;
-    // The day of program start, selected, and both date lines showing it.
+    // The day of program start, selected, named by its whole date, and both
+    // date lines showing it.
     std::smatch held;
-    ASSERT_TRUE(
-        std::regex_search(tree, held, std::regex("\\|table cell\\|([0-9]+)\\|[^\\n]*\\|selected")))
+    ASSERT_TRUE(std::regex_search(
+        tree, held, std::regex("\\|table cell\\|([0-9]+ [A-Z][a-z]+ [0-9]+)\\|[^\\n]*\\|selected")))
         << tree;
-    const std::regex dateLine("\\|label\\|" + held[1].str() + " [A-Z][a-z]+ [0-9]+\\|");
+    const std::regex dateLine("\\|label\\|" + held[1].str() + "\\|");
     EXPECT_EQ(std::distance(std::sregex_iterator(tree.begin(), tree.end(), dateLine),
                             std::sregex_iterator()),
               2)
         << tree;
-    EXPECT_NE(tree.find("|filler|Month|shift Up/Down"), std::string::npos) << tree;
+    // Spin buttons that step the month and the year.
+    EXPECT_TRUE(std::regex_search(
+        tree, std::regex("\\|spin button\\|Month\\|shift Up/Down\\|[^\\n]*Increase,Decrease")))
+        << tree;
+    EXPECT_NE(tree.find("|spin button|Year|shift Left/Right"), std::string::npos) << tree;
     EXPECT_NE(tree.find("|push button|Next year|"), std::string::npos) << tree;
     EXPECT_NE(tree.find("|push button|Close|close calendar"), std::string::npos) << tree;
 

@@ -100,6 +100,7 @@ class SmallbTest : public QObject
 private slots:
     void panels_data();
     void panels();
+    void screenReadersMeetTheBarAndItsMenusByName();
     void hintsShowBelowTheBar_data();
     void hintsShowBelowTheBar();
     void scaledPanelsTakeClicksInTheirOwnArea_data();
@@ -189,6 +190,25 @@ void SmallbTest::panels()
     f.showActive();
     const QImage image = panel->grab().toImage();
     QCOMPARE(QColor(image.pixel(2 * scale, 2 * scale)), colour);
+}
+
+void SmallbTest::screenReadersMeetTheBarAndItsMenusByName()
+{
+    BarFixture f;
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(&f.bar);
+    QVERIFY(bar);
+    // The application's window, in words; the X title stays for scripts.
+    QCOMPARE(bar->role(), QAccessible::Window);
+    QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("Loftbar"));
+    QCOMPARE(f.bar.windowTitle(), QStringLiteral("stay buttons"));
+    const std::pair<const char*, const char*> menus[] = {
+        {"pmenu1", "User menu"}, {"specialMenu", "Special"}, {"pmediam", "CD menu"}};
+    for (const auto& [name, words] : menus) {
+        auto* menu = f.bar.findChild<QMenu*>(QLatin1String(name));
+        QVERIFY2(menu, name);
+        QCOMPARE(QAccessible::queryAccessibleInterface(menu)->text(QAccessible::Name),
+                 QLatin1String(words));
+    }
 }
 
 void SmallbTest::hintsShowBelowTheBar_data()

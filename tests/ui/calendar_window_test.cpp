@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 using namespace loftbar;
@@ -132,6 +133,7 @@ private slots:
     void heldSpinRepeatsUntilADateIsRefused();
     void screenReadersReadTheDayCells();
     void theFocusedCalendarShowsAFocusFrame();
+    void spinControlsAreSpinButtonsWithTheirValue();
 };
 
 void CalenuTest::controlsAreLaidOutScaled_data()
@@ -511,7 +513,8 @@ void CalenuTest::screenReadersReadTheDayCells()
 
     // December 2026 starts on a Tuesday: the 21st is the Monday of week 4.
     QAccessibleInterface* held = table->cellAt(3, 0);
-    QCOMPARE(held->text(QAccessible::Name), QStringLiteral("21"));
+    // The whole date: a month or year later, the name says something new.
+    QCOMPARE(held->text(QAccessible::Name), QStringLiteral("21 December 2026"));
     QVERIFY(held->state().selected);
     QCOMPARE(held->tableCellInterface()->rowIndex(), 3);
     QCOMPARE(held->tableCellInterface()->columnIndex(), 0);
@@ -525,11 +528,33 @@ void CalenuTest::screenReadersReadTheDayCells()
     f.key(Qt::Key_Right);
     QVERIFY(!held->state().selected);
     QAccessibleInterface* next = table->cellAt(3, 1);
-    QCOMPARE(next->text(QAccessible::Name), QStringLiteral("22"));
+    QCOMPARE(next->text(QAccessible::Name), QStringLiteral("22 December 2026"));
     QVERIFY(next->state().selected && next->state().focused);
     QCOMPARE(calendar->focusChild(), next);
     QCOMPARE(QAccessible::queryAccessibleInterface(f.find("mesla"))->text(QAccessible::Name),
              QStringLiteral("22 December 2026"));
+}
+
+void CalenuTest::spinControlsAreSpinButtonsWithTheirValue()
+{
+    Calendar f({2026, 3, 15});
+    QVERIFY(f.open());
+    const std::tuple<const char*, int, CalendarDate> spins[] = {{"monspb", 3, {2026, 4, 15}},
+                                                                {"yearspb", 2026, {2027, 4, 15}}};
+    for (const auto& [name, value, afterIncrease] : spins) {
+        QAccessibleInterface* spin = QAccessible::queryAccessibleInterface(
+            f.window->findChild<QWidget*>(QLatin1String(name)));
+        QVERIFY2(spin, name);
+        QCOMPARE(spin->role(), QAccessible::SpinBox);
+        QCOMPARE(spin->valueInterface()->currentValue().toInt(), value);
+        // "Increase" goes forward, as the down button does.
+        QVERIFY(spin->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::increaseAction()));
+        spin->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+        QTRY_COMPARE(f.date(), afterIncrease);
+        QCOMPARE(spin->valueInterface()->currentValue().toInt(),
+                 QLatin1String(name) == QLatin1String("monspb") ? 4 : 2027);
+    }
 }
 
 void CalenuTest::theFocusedCalendarShowsAFocusFrame()

@@ -161,7 +161,7 @@ void RunDialogTest::controlsFollowTheLayout_data()
     QTest::addColumn<QString>("accessibleName");
     QTest::addColumn<int>("tabPosition");
     QTest::newRow("bback") << "bback" << QRect(5, 5, 55, 25) << "<&Back"
-                           << "<Back" << 4;
+                           << "Back" << 4;
     QTest::newRow("Button1") << "Button1" << QRect(65, 5, 55, 25) << "&Fonts"
                              << "Fonts" << 5;
     QTest::newRow("Button2") << "Button2" << QRect(125, 5, 70, 25) << "&Calendar"
