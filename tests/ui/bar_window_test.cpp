@@ -19,6 +19,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -246,8 +247,10 @@ void SmallbTest::hintsShowBelowTheBar()
                                 .arg(QLatin1String(name))
                                 .arg(tip->geometry().top())
                                 .arg(f.bar.geometry().bottom())));
+        // Hidden, the hint's label deletes itself.
+        const QPointer<QWidget> shown(tip);
         QToolTip::hideText();
-        QTRY_VERIFY(!tip->isVisible());
+        QTRY_VERIFY(!shown || !shown->isVisible());
     }
 }
 
