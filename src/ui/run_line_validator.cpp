@@ -41,7 +41,10 @@ QValidator::State RunLineValidator::validate(QString& input, int& pos) const
         pos = static_cast<int>(lineBreak);
     }
     for (qsizetype i = input.size(); i-- > 0;) {
-        if (isControl(input.at(i))) {
+        // A tab parts words as a blank does: dropped, it would join two.
+        if (input.at(i) == u'\t') {
+            input[i] = u' ';
+        } else if (isControl(input.at(i))) {
             input.remove(i, 1);
             if (i < pos)
                 --pos;

@@ -401,8 +401,8 @@ void RunDialogTest::pastedTextKeepsNoControlCharacters_data()
     QTest::newRow("escape sequences dropped") << "|"
                                               << "echo \x1b[31mred\x1b[0m"
                                               << "echo [31mred[0m|";
-    QTest::newRow("tab, bell, delete and C1 dropped")
-        << "a|" << QString::fromUtf8("\tb\a\x7f\u009bc") << "abc|";
+    QTest::newRow("bell, delete and C1 dropped, a tab a blank")
+        << "a|" << QString::fromUtf8("\tb\a\x7f\u009bc") << "a bc|";
     QTest::newRow("a line break first: nothing pasted") << "ab|c"
                                                         << "\nrm -rf x"
                                                         << "ab|c";
