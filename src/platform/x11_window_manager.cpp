@@ -3,6 +3,7 @@
 #include "platform/x11_display.h"
 
 #include <QSocketNotifier>
+#include <algorithm>
 #include <vector>
 
 // Xlib's macros clash with Qt's names, so it comes after every Qt header.
@@ -17,6 +18,8 @@ struct X11WindowManager::Watch
     XDisplayConnection connection;
     Display* display = nullptr;
     Window window = 0;
+    // The active window whose property changes this connection gets.
+    Window watchedActive = 0;
     std::unique_ptr<QSocketNotifier> notifier;
 
     // Whether a viewable managed window lies above `window` among the root's
@@ -45,23 +48,99 @@ struct X11WindowManager::Watch
         return false;
     }
 
+    // Where the bar goes past the manager, a fullscreen window (a video, a
+    // game) must stay over it, as the managers keep it over windows that ask
+    // to be above: the top-level holding the manager's active window when
+    // that is fullscreen and overlaps the bar, else 0.
+    Window fullscreenOverBar()
+    {
+        const Window root = DefaultRootWindow(display);
+        const auto active = windowProperty(display, root, atom("_NET_ACTIVE_WINDOW"));
+        if (!active || *active == 0)
+            return 0;
+        if (*active != watchedActive) {
+            // Its leaving fullscreen comes as a change of its state.
+            XSelectInput(display, *active, PropertyChangeMask);
+            watchedActive = *active;
+        }
+        const auto states = longsProperty(display, *active, atom("_NET_WM_STATE"), XA_ATOM);
+        const Atom fullscreen = atom("_NET_WM_STATE_FULLSCREEN");
+        if (!states || std::find(states->begin(), states->end(), fullscreen) == states->end())
+            return 0;
+        Window topLevel = *active;
+        for (;;) {
+            Window rootReturn = 0;
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(display, topLevel, &rootReturn, &parent, &children, &count))
+                return 0;
+            const XFreed<Window> owner(children);
+            if (parent == root || parent == 0)
+                break;
+            topLevel = parent;
+        }
+        XWindowAttributes bar;
+        XWindowAttributes other;
+        if (!XGetWindowAttributes(display, window, &bar) ||
+            !XGetWindowAttributes(display, topLevel, &other) || other.map_state != IsViewable)
+            return 0;
+        const bool overlaps = bar.x < other.x + other.width && other.x < bar.x + bar.width &&
+                              bar.y < other.y + other.height && other.y < bar.y + bar.height;
+        return overlaps ? topLevel : 0;
+    }
+
+    // Whether `window` lies above `other` among the root's children.
+    bool isAbove(Window other)
+    {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+            return false;
+        const XFreed<Window> owner(children);
+        for (unsigned int i = 0; i < count; ++i) {
+            if (children[i] == window)
+                return false;
+            if (children[i] == other)
+                return true;
+        }
+        return false;
+    }
+
+    Atom atom(const char* name) { return internAtom(display, name); }
+
     // Events read while checking wait in Xlib's queue, not on the socket,
     // hence the loop.
     void handleEvents(bool restacked = false)
     {
+        const Atom activeAtom = atom("_NET_ACTIVE_WINDOW");
+        const Atom stateAtom = atom("_NET_WM_STATE");
         for (int round = 0; round < 10; ++round) {
             while (XPending(display)) {
                 XEvent event;
                 XNextEvent(display, &event);
                 restacked = restacked || event.type == MapNotify || event.type == ConfigureNotify ||
-                            event.type == CirculateNotify || event.type == ReparentNotify;
+                            event.type == CirculateNotify || event.type == ReparentNotify ||
+                            event.type == UnmapNotify ||
+                            (event.type == PropertyNotify && (event.xproperty.atom == activeAtom ||
+                                                              event.xproperty.atom == stateAtom));
             }
             if (!restacked)
                 return;
             restacked = false;
             const XErrorTrap trap(display);
-            if (covered())
+            if (const Window fullscreen = fullscreenOverBar()) {
+                if (isAbove(fullscreen)) {
+                    XWindowChanges changes{};
+                    changes.sibling = fullscreen;
+                    changes.stack_mode = Below;
+                    XConfigureWindow(display, window, CWSibling | CWStackMode, &changes);
+                }
+            } else if (covered()) {
                 XRaiseWindow(display, window);
+            }
         }
     }
 };
@@ -118,7 +197,8 @@ void X11WindowManager::keepAbove(std::uintptr_t window)
     if (!watch->display)
         return;
     watch->window = static_cast<Window>(window);
-    XSelectInput(watch->display, DefaultRootWindow(watch->display), SubstructureNotifyMask);
+    XSelectInput(watch->display, DefaultRootWindow(watch->display),
+                 SubstructureNotifyMask | PropertyChangeMask);
     XFlush(watch->display);
     watch->notifier =
         std::make_unique<QSocketNotifier>(ConnectionNumber(watch->display), QSocketNotifier::Read);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -294,6 +295,46 @@ TEST_F(WindowManagers, SessionPromptTakesTheKeysAndThenTheBarHasThem)
     EXPECT_TRUE(menuOpenAt(pid, QPoint(100, 220))) << popupsOf(pid);
     x().pressKey("Escape");
     EXPECT_FALSE(x().hasInputFocus(other));
+}
+
+// A fullscreen window (a video, a game) stays over the bar while it is
+// active, as the managers keep it; the bar shows again once it leaves
+// fullscreen or another window is active.
+TEST_F(WindowManagers, FullscreenWindowStaysOverTheBarWhileActive)
+{
+    showBar(barAt100x200);
+    ASSERT_TRUE(waitUntil([&] { return panelsShowAt(QPoint(100, 200)); }));
+    // Shown first: i3 maps no window of a workspace that one fills.
+    const WindowId other =
+        x().createWindow(QRect(600, 450, 200, 150), QColor(0x80, 0x80, 0x80), "other window");
+    m_created.push_back(other);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto info = x().windowInfo(other);
+        return info && info->mapState == MapState::Viewable;
+    }));
+    const WindowId video = otherWindowOver(QPoint(100, 200));
+    const auto barHidden = [&] {
+        return shows(QPoint(103, 203), otherWindowBlue) && shows(QPoint(200, 210), otherWindowBlue);
+    };
+    const auto barShows = [&] { return panelsShowAt(QPoint(100, 200)); };
+    // xfwm4 keeps a window that asks to be above over a fullscreen one.
+    const bool keptOver = desktop().windowManager() == WindowManager::Xfwm4;
+    const std::function<bool()> asTheManagerKeepsIt =
+        keptOver ? std::function<bool()>(barShows) : std::function<bool()>(barHidden);
+
+    x().setFullscreen(video, true);
+    EXPECT_TRUE(waitUntil(asTheManagerKeepsIt))
+        << (keptOver ? "the bar went under" : "the bar is over") << " the fullscreen window";
+    screenshot("fullscreen-over-the-bar", QRect(0, 100, 500, 250));
+    x().setFullscreen(video, false);
+    EXPECT_TRUE(waitUntil(barShows)) << "the bar did not come back once the window left fullscreen";
+
+    x().setFullscreen(video, true);
+    ASSERT_TRUE(waitUntil(asTheManagerKeepsIt));
+    ASSERT_TRUE(x().activate(other));
+    EXPECT_TRUE(waitUntil(barShows))
+        << "the bar did not come back once the fullscreen window lost the focus";
+    screenshot("fullscreen-window-not-active", QRect(0, 100, 500, 250));
 }
 
 // A program started from the bar gets the keyboard focus, as any program a

@@ -423,6 +423,21 @@ bool XConnection::activate(WindowId window, std::chrono::milliseconds timeout)
     return waitUntil([&] { return activeWindow() == window && hasInputFocus(window); }, timeout);
 }
 
+void XConnection::setFullscreen(WindowId window, bool fullscreen)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = m_impl->atom("_NET_WM_STATE");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = fullscreen ? 1 : 0; // add, remove
+    event.xclient.data.l[1] = static_cast<long>(m_impl->atom("_NET_WM_STATE_FULLSCREEN"));
+    event.xclient.data.l[3] = 2; // from a pager
+    XSendEvent(m_impl->display, m_impl->rootWindow, False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(m_impl->display, False);
+}
+
 WindowId XConnection::activeWindow()
 {
     return static_cast<WindowId>(

@@ -113,6 +113,9 @@ public:
     // Asks the window manager to focus `window`; true once it is active and
     // has the keyboard focus.
     bool activate(WindowId window, std::chrono::milliseconds timeout = defaultTimeout);
+    // Asks the window manager to make `window` fullscreen, or no longer
+    // (_NET_WM_STATE_FULLSCREEN).
+    void setFullscreen(WindowId window, bool fullscreen);
     // The window manager's _NET_ACTIVE_WINDOW, 0 for none.
     WindowId activeWindow();
     // Whether the keyboard focus is on `window` or inside it.
