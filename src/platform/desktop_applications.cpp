@@ -67,10 +67,14 @@ bool programFound(std::string_view program)
 class Reader
 {
 public:
-    Reader(const ApplicationPlaces& places, std::vector<std::string>* watched)
-        : m_places(places), m_watched(watched)
+    Reader(const ApplicationPlaces& places, std::vector<std::string>* watched,
+           std::vector<std::string>* ownFiles)
+        : m_places(places), m_watched(watched), m_ownFiles(ownFiles)
     {
     }
+
+    // Whether the folders read now are the user's own.
+    void setOwnFolder(bool own) { m_own = own; }
 
     void readFolder(const std::string& folder, const std::string& relative, int depth)
     {
@@ -98,6 +102,8 @@ public:
             if (!name.ends_with(".desktop"))
                 continue;
             ++m_files;
+            if (m_own && m_ownFiles)
+                m_ownFiles->push_back(folder + "/" + name);
             readFile(fd.get(), folder + "/" + name, relative + name);
         }
         ::closedir(dir);
@@ -140,6 +146,8 @@ private:
 
     const ApplicationPlaces& m_places;
     std::vector<std::string>* m_watched;
+    std::vector<std::string>* m_ownFiles;
+    bool m_own = false;
     std::set<std::string, std::less<>> m_ids;
     std::vector<Application> m_applications;
     std::size_t m_files = 0;
@@ -185,11 +193,14 @@ std::string messagesLocale()
 }
 
 std::vector<Application> readApplications(const ApplicationPlaces& places,
-                                          std::vector<std::string>* watched)
+                                          std::vector<std::string>* watched,
+                                          std::vector<std::string>* ownFiles)
 {
-    Reader reader(places, watched);
-    for (const auto& folder : places.folders)
-        reader.readFolder(folder, {}, 0);
+    Reader reader(places, watched, ownFiles);
+    for (std::size_t i = 0; i < places.folders.size(); ++i) {
+        reader.setOwnFolder(i == 0);
+        reader.readFolder(places.folders[i], {}, 0);
+    }
     return reader.take();
 }
 

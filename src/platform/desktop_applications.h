@@ -36,8 +36,11 @@ struct ApplicationPlaces
 // there and in its subfolders, the first file of an id winning (one that
 // cannot be read or parsed claims none). Files that are not regular, larger
 // than MaxDesktopFileBytes or broken are skipped. `watched` gets the folders
-// read. Bounded however many files there are.
+// read, `ownFiles` the desktop files read in the first folder (the user's
+// own, which an editor may rewrite in place). Bounded however many files
+// there are.
 std::vector<Application> readApplications(const ApplicationPlaces& places,
-                                          std::vector<std::string>* watched = nullptr);
+                                          std::vector<std::string>* watched = nullptr,
+                                          std::vector<std::string>* ownFiles = nullptr);
 
 } // namespace loftbar

@@ -24,6 +24,7 @@ constexpr std::size_t MaxNames = 65536;
 constexpr std::size_t MaxEntries = 20000;
 // inotify watches are a per-user resource shared with every other program.
 constexpr std::size_t MaxWatchedFolders = 512;
+constexpr std::size_t MaxWatchedFiles = 256;
 
 class FolderReader
 {
@@ -182,6 +183,15 @@ private:
         };
         m_rescan = debounced(&Worker::scan);
         m_reread = debounced(&Worker::readApplicationFolders);
+        // A folder hears of files coming and going, not of one rewritten.
+        connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this](const QString& file) {
+            if (!m_applicationFiles.remove(file))
+                return;
+            // A file replaced or removed loses its watch: the reading
+            // watches again what is there then.
+            m_watcher->removePath(file);
+            m_reread->start();
+        });
         connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
                 [this](const QString& folder) {
                     if (m_applicationFolders.contains(folder))
@@ -193,10 +203,11 @@ private:
 
     // Watches `folders` in place of `watched`, within the share of watches
     // the other kind of folder leaves.
-    void rewatch(QSet<QString>& watched, const std::vector<std::string>& folders)
+    void rewatch(QSet<QString>& watched, const std::vector<std::string>& folders,
+                 std::size_t limit = MaxWatchedFolders / 2)
     {
         QSet<QString> wanted;
-        for (std::size_t i = 0; i < folders.size() && i < MaxWatchedFolders / 2; ++i)
+        for (std::size_t i = 0; i < folders.size() && i < limit; ++i)
             wanted.insert(QString::fromStdString(folders[i]));
         const QSet<QString> gone = watched - wanted;
         if (!gone.isEmpty())
@@ -221,9 +232,11 @@ private:
         if (!m_applicationsFound)
             return;
         std::vector<std::string> folders;
-        auto applications =
-            m_places ? readApplications(m_places(), &folders) : std::vector<Application>();
+        std::vector<std::string> ownFiles;
+        auto applications = m_places ? readApplications(m_places(), &folders, &ownFiles)
+                                     : std::vector<Application>();
         rewatch(m_applicationFolders, folders);
+        rewatch(m_applicationFiles, ownFiles, MaxWatchedFiles);
         // A theme installed with the applications is listed anew.
         m_iconIndex.reset();
         deliver([found = m_applicationsFound, applications = std::move(applications)] {
@@ -256,6 +269,7 @@ private:
     std::unique_ptr<IconThemeIndex> m_iconIndex;
     QSet<QString> m_pathFolders;
     QSet<QString> m_applicationFolders;
+    QSet<QString> m_applicationFiles;
 };
 
 FileSystemNames::FileSystemNames(std::string pathVariable,

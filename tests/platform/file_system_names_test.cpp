@@ -146,6 +146,21 @@ TEST_F(FileSystemNamesTest, ApplicationsReadOffTheCallerAndAgainWhenAFolderChang
                "[Desktop Entry]\nType=Application\nName=Two\nExec=two\n");
     ASSERT_TRUE(processUntil([&] { return found.back().size() == 2; }));
     EXPECT_EQ(asked, static_cast<int>(found.size()));
+
+    // An entry rewritten in place, as an editor may save it, is read again.
+    temp.write("share/applications/one.desktop",
+               "[Desktop Entry]\nType=Application\nName=One again\nExec=one\n");
+    ASSERT_TRUE(processUntil([&] {
+        return std::any_of(found.back().begin(), found.back().end(),
+                           [](const Application& a) { return a.name == "One again"; });
+    }));
+    // And again: the file is watched anew after each reading.
+    temp.write("share/applications/one.desktop",
+               "[Desktop Entry]\nType=Application\nName=One once more\nExec=one\n");
+    ASSERT_TRUE(processUntil([&] {
+        return std::any_of(found.back().begin(), found.back().end(),
+                           [](const Application& a) { return a.name == "One once more"; });
+    }));
 }
 
 } // namespace
