@@ -169,7 +169,8 @@ CueSheet readCueSheet(std::string_view text)
             added.number = std::stoi(words[1]);
             added.mode = upper(words[2]);
             added.file = sheet.files.size() - 1;
-            if (added.number < 1 || (track && added.number != track->number + 1))
+            // Numbers may skip, as a disc's may start past 1; never go back.
+            if (added.number < 1 || (track && added.number <= track->number))
                 return failed(number, "TRACK " + words[1] + " out of order");
             sheet.tracks.push_back(std::move(added));
         } else if (keyword == "INDEX") {
