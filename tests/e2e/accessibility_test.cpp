@@ -97,6 +97,29 @@ TEST_F(Accessibility, FontPreviewControlsHaveNames)
         EXPECT_NE(tree.find(name), std::string::npos) << name << "\n" << tree;
 }
 
+TEST_F(Accessibility, AMoveInTheFontListIsHeardOnceFromTheList)
+{
+    launchLoftbar({.settings = "[Fonts]\nShow=1\n",
+                   .environment = {{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}}});
+    const auto bar = x().waitForWindow({.className = "Tsmalf"});
+    ASSERT_TRUE(bar && x().activate(*bar));
+    x().pressKey("F2");
+    const auto preview = x().waitForWindow({.className = "Tfform"});
+    ASSERT_TRUE(preview);
+    treeHolding("|table|Font samples|");
+    auto& events = launch({"/usr/bin/python3", LOFTBAR_ATSPI_TREE, "loftbar", "--focus-events"});
+    ASSERT_TRUE(waitUntil([&] { return readFile(events.stdoutPath()).starts_with("ready\n"); }));
+    // The list has the focus; the column of faces beside it moves along.
+    ASSERT_TRUE(x().activate(*preview));
+    x().pressKey("Down");
+    ASSERT_TRUE(waitUntil([&] {
+        return readFile(events.stdoutPath()).find("list item|") != std::string::npos;
+    })) << readFile(events.stdoutPath());
+    // The grid's cell would have come first.
+    const std::string heard = readFile(events.stdoutPath());
+    EXPECT_EQ(heard.find("table cell|"), std::string::npos) << heard;
+}
+
 TEST_F(Accessibility, ExecuteErrorBoxSaysWhatFailed)
 {
     launchLoftbar({.environment = {{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}}});

@@ -2,7 +2,9 @@
 """Prints the accessible tree of one application, a line a node:
 depth|role|name|description|actions, and |selected for a selected node.
 With --press NAME, runs the press action of the first button of that name
-instead. Exits 1 when the application (or the button) is not there."""
+instead. With --focus-events, prints "ready" and then role|name for each
+control that takes the focus, until stopped. Exits 1 when the application
+(or the button) is not there."""
 import sys
 
 import pyatspi
@@ -49,8 +51,26 @@ def press(app, name):
     return 1
 
 
+def focus_events(wanted):
+    def heard(event):
+        source = event.source
+        try:
+            if source.getApplication().name != wanted or not event.detail1:
+                return
+            print("%s|%s" % (source.getRoleName(), source.name or ""), flush=True)
+        except Exception:  # a control that went away while we asked
+            pass
+
+    pyatspi.Registry.registerEventListener(heard, "object:state-changed:focused")
+    print("ready", flush=True)
+    pyatspi.Registry.start()
+    return 0
+
+
 def main():
     wanted = sys.argv[1]
+    if len(sys.argv) == 3 and sys.argv[2] == "--focus-events":
+        return focus_events(wanted)
     for app in pyatspi.Registry.getDesktop(0):
         if app is not None and app.name == wanted:
             if len(sys.argv) == 4 and sys.argv[2] == "--press":
