@@ -26,11 +26,15 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QStyleOptionMenuItem>
 #include <cstdio>
 
 namespace loftbar {
 
 namespace {
+
+// The property of a user entry whose caption is empty.
+constexpr const char* EmptyCaption = "loftbarEmptyCaption";
 
 QString fromUtf8(const std::string& text)
 {
@@ -46,6 +50,23 @@ QAccessibleInterface* barAccessible(const QString& className, QObject* object)
             return new QAccessibleWidget(bar, QAccessible::Window);
     return nullptr;
 }
+
+// The user menu. An entry whose caption is empty shows none, as set; its
+// action holds the command as its text, which screen readers say instead of
+// an unnamed item.
+class UserMenu : public QMenu
+{
+public:
+    using QMenu::QMenu;
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override
+    {
+        QMenu::initStyleOption(option, action);
+        if (action->property(EmptyCaption).toBool())
+            option->text.clear();
+    }
+};
 
 // A menu's name for screen readers, which read it from the window title.
 void nameMenu(QMenu* menu, const QString& name)
@@ -64,7 +85,7 @@ Tsmalf::Tsmalf(TBarSettings& settings, SystemInfo& system, const Clock& clock, B
       m_bpanel(new Panel(QStringLiteral("bpanel"), QColor(192, 220, 192), this)),
       m_cdpan(new Panel(QStringLiteral("cdpan"), QColor(255, 255, 128), this)),
       m_spanel(new Panel(QStringLiteral("spanel"), QColor(128, 255, 255), this)),
-      m_pmenu1(new QMenu(this)), m_special(new QMenu(QStringLiteral("Special"), m_pmenu1)),
+      m_pmenu1(new UserMenu(this)), m_special(new QMenu(QStringLiteral("Special"), m_pmenu1)),
       m_pmediam(new QMenu(this))
 {
     static const bool accessibleAsWindow = [] {
@@ -214,6 +235,13 @@ void Tsmalf::setUpUserMenu()
         }
         // A separator keeps no text: styles would draw it as a section title.
         entry->setSeparator(entries[i].separator);
+        const bool emptyCaption = !entries[i].separator && entries[i].caption.empty();
+        entry->setProperty(EmptyCaption, emptyCaption);
+        if (emptyCaption) {
+            // Its "&" marks no key.
+            entry->setText(fromUtf8(m_settings.UserCommand[i]).replace(u'&', QStringLiteral("&&")));
+            continue;
+        }
         entry->setText(entries[i].separator ? QString() : fromUtf8(entries[i].caption));
     }
 }

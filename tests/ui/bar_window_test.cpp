@@ -76,7 +76,9 @@ QStringList drawnCaptions(QMenu* menu)
     QStringList captions;
     for (QAction* a : menu->actions()) {
         if (a->isVisible() && !menu->actionGeometry(a).isEmpty())
-            captions << (a->isSeparator() ? QStringLiteral("---") : a->text());
+            captions << (a->isSeparator()                              ? QStringLiteral("---")
+                         : a->property("loftbarEmptyCaption").toBool() ? QString()
+                                                                       : a->text());
     }
     return captions;
 }
@@ -102,6 +104,7 @@ private slots:
     void panels_data();
     void panels();
     void screenReadersMeetTheBarAndItsMenusByName();
+    void anEntryWithAnEmptyCaptionShowsNoneAndIsNamedByItsCommand();
     void hintsShowBelowTheBar_data();
     void hintsShowBelowTheBar();
     void scaledPanelsTakeClicksInTheirOwnArea_data();
@@ -504,6 +507,28 @@ void SmallbTest::userMenu()
     QFile::remove(path);
     QCOMPARE(drawnCaptions(f.menu()), captions);
     QVERIFY(!f.action("N1")->isEnabled());
+}
+
+void SmallbTest::anEntryWithAnEmptyCaptionShowsNoneAndIsNamedByItsCommand()
+{
+    TBarSettings settings;
+    settings.UserCommand[1] = "xterm -e a&b";
+    settings.UserCommand[2] = "mousepad";
+    settings.UserCaption[2] = "Editor";
+    BarFixture f(settings);
+    QAction* empty = f.action("m21");
+    QCOMPARE(QAccessible::queryAccessibleInterface(f.menu())
+                 ->child(f.menu()->actions().indexOf(empty))
+                 ->text(QAccessible::Name),
+             QStringLiteral("xterm -e a&b"));
+    // Drawn without a caption beside the other entry's.
+    f.menu()->popup(QPoint(100, 100));
+    QTRY_VERIFY(f.menu()->isVisible());
+    const QImage image = f.menu()->grab().toImage();
+    QVERIFY(inkIn(image, f.menu()->actionGeometry(empty).adjusted(4, 2, -4, -2)).isEmpty());
+    QVERIFY(
+        !inkIn(image, f.menu()->actionGeometry(f.action("m31")).adjusted(4, 2, -4, -2)).isEmpty());
+    f.menu()->hide();
 }
 
 void SmallbTest::userEntryStartsItsCommand()
