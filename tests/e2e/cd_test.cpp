@@ -2,6 +2,8 @@
 #include "disc_image.h"
 #include "loftbar_e2e.h"
 #include "support/e2e_test.h"
+#include "support/indexed_audio.h"
+#include "support/sound_server.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +12,8 @@
 using namespace loftbar::e2e;
 using namespace std::chrono_literals;
 using loftbar::testing_support::DiscImage;
+using loftbar::testing_support::heardFrames;
+using loftbar::testing_support::SoundServer;
 
 namespace {
 
@@ -122,6 +126,91 @@ TEST_F(Cd, PlaysAnImageAtTheDiscsSpeedPausesAndPlaysOnWithoutLoss)
     EXPECT_TRUE(rest == disc.track(2).substr(0, rest.size()))
         << "after " << intoTrack1 << " bytes of track 1 come " << rest.size()
         << " bytes that are not track 2 from its start";
+}
+
+// The listener's path: ALSA's pulse PCM into a PulseAudio of the test's own,
+// its null sink's monitor recorded. Every frame of the disc carries its
+// place, so what was heard maps back to the disc.
+TEST_F(Cd, ThroughPulseAudioAPauseResumesWhereItWasHeardAndTheEndStartsOver)
+{
+    SoundServer server(SoundServer::Kind::PulseAudio);
+    ASSERT_EQ(server.error(), "");
+    auto recording = server.record();
+    ASSERT_TRUE(recording);
+    const auto heard = [&] { return heardFrames(recording->bytes()); };
+    // The recording's frame that holds disc frame `frame`, once it does.
+    const auto heardAt = [&](std::int64_t frame) -> std::optional<std::size_t> {
+        const auto frames = heard();
+        const auto at = std::find(frames.begin(), frames.end(), frame);
+        if (at == frames.end())
+            return std::nullopt;
+        return static_cast<std::size_t>(at - frames.begin());
+    };
+    const auto discs = programDir() / "discs";
+    std::filesystem::create_directories(discs);
+    constexpr std::int64_t Frames = 3 * 75 * 588;
+    const DiscImage disc(discs, "indexed", {{.sectors = 3 * 75, .indexed = true}});
+    EnvChanges environment = {{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}};
+    for (const auto& [name, value] : server.clientEnvironment())
+        environment.emplace_back(name, value);
+    launchLoftbar({.settings = "[Position]\nLeft=50\ntop=1\n[CD]\nDevice=discs/indexed.cue\n"
+                               "Audio=pulse\n",
+                   .environment = environment});
+    const auto bar = x().waitForWindow(barQuery);
+    ASSERT_TRUE(bar && x().activate(*bar));
+    ASSERT_TRUE(panelShows(">", "play CD [p]"));
+
+    x().click(cdpan);
+    ASSERT_TRUE(panelShows("=", "pause CD"));
+    ASSERT_TRUE(waitUntil([&] { return heardAt(Frames / 3).has_value(); }));
+    x().click(cdpan);
+    ASSERT_TRUE(panelShows(">", "play CD"));
+    // Half a second of silence heard since the last frame: the pause is
+    // heard, and the next click is no double click.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto frames = heard();
+        const auto last =
+            std::find_if(frames.rbegin(), frames.rend(), [](std::int64_t f) { return f >= 0; });
+        return last - frames.rbegin() > 44100 / 2;
+    }));
+    x().click(cdpan);
+    ASSERT_TRUE(panelShows("=", "pause CD"));
+    ASSERT_TRUE(waitUntil([&] { return heardAt(Frames - 1).has_value(); }));
+
+    // Once to the end: the frames in order, the pause a seam without loss;
+    // a repeat no longer than the sink's block that the monitor heard
+    // before the server counted it played.
+    const std::vector<std::int64_t> all = heard();
+    std::vector<std::int64_t> once;
+    for (const std::int64_t f : all) {
+        if (f >= 0)
+            once.push_back(f);
+    }
+    ASSERT_FALSE(once.empty());
+    EXPECT_EQ(once.front(), 0);
+    EXPECT_EQ(once.back(), Frames - 1);
+    int seams = 0;
+    for (std::size_t i = 1; i < once.size(); ++i) {
+        if (once[i] == once[i - 1] + 1)
+            continue;
+        ++seams;
+        EXPECT_LE(once[i], once[i - 1] + 1) << "frames lost after " << once[i - 1];
+        EXPECT_GE(once[i], once[i - 1] - 1024) << "frames repeated after " << once[i - 1];
+    }
+    EXPECT_LE(seams, 1);
+    EXPECT_EQ(std::count(all.begin(), all.end(), loftbar::testing_support::Noise), 0);
+
+    // The panel keeps "=" at the end, as the disc's end changes nothing on
+    // it; the click then finds the disc stopped at its end and plays it
+    // again from track 1.
+    EXPECT_TRUE(panelShows("=", "pause CD"));
+    const std::size_t endedAt = all.size();
+    x().click(cdpan);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto frames = heard();
+        return std::find(frames.begin() + static_cast<std::ptrdiff_t>(endedAt), frames.end(),
+                         std::int64_t{0}) != frames.end();
+    })) << "the disc did not start over at track 1";
 }
 
 TEST_F(Cd, WithoutADeviceThePanelSaysSoAndAClickShowsTheError)

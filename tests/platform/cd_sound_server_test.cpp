@@ -234,7 +234,8 @@ TEST_P(ThroughASoundServer, AHungServerHoldsUpNeitherPauseNorPlayAndPlaysOnOnceI
     EXPECT_EQ(p.mode(), CdMode::Stopped);
     const CdResult frozen = p.play(std::nullopt);
     if (!frozen.ok()) {
-        EXPECT_NE(frozen.error.find("does not answer"), std::string::npos) << frozen.error;
+        // "does not answer", or a reopening that the frozen server refused.
+        EXPECT_NE(frozen.error.find("sound output"), std::string::npos) << frozen.error;
     }
     p.stop();
     EXPECT_EQ(p.mode(), CdMode::Stopped);
