@@ -5,8 +5,10 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QStringList>
+#include <QThread>
 #include <QWidget>
 #include <algorithm>
+#include <memory>
 
 namespace loftbar {
 
@@ -109,16 +111,26 @@ QFont fittingFont(const QFont& font, const QString& text, int width)
     if (natural <= width || natural <= 0)
         return font;
     // Condensed faces and Qt's own stretching both narrow in proportion;
-    // rounding and hinting may still need a step or two.
+    // rounding and hinting may still need a step or two. Each step makes a
+    // font engine that Qt keeps for the thread's life: the steps run on a
+    // thread of their own, whose engines go with it, and only the one chosen
+    // is made here. This thread waits for nothing but that measuring.
     const int room = width - 2;
-    QFont narrow(font);
     int stretch = std::max<int>(QFont::UltraCondensed, 100 * room / natural);
-    for (;; --stretch) {
-        narrow.setStretch(stretch);
-        if (stretch <= QFont::UltraCondensed ||
-            QFontMetrics(narrow).horizontalAdvance(text) <= room)
-            return narrow;
-    }
+    std::unique_ptr<QThread> measuring(QThread::create([&font, &text, room, &stretch] {
+        for (;; --stretch) {
+            QFont narrow(font);
+            narrow.setStretch(stretch);
+            if (stretch <= QFont::UltraCondensed ||
+                QFontMetrics(narrow).horizontalAdvance(text) <= room)
+                return;
+        }
+    }));
+    measuring->start();
+    measuring->wait();
+    QFont narrow(font);
+    narrow.setStretch(stretch);
+    return narrow;
 }
 
 } // namespace loftbar
