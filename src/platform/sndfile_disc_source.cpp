@@ -1,12 +1,12 @@
 #include "platform/sndfile_disc_source.h"
 
+#include "platform/sndfile_library.h"
 #include "platform/unique_fd.h"
 
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,9 +14,16 @@ namespace loftbar {
 
 namespace {
 
+// A file is only ever opened through the loaded library.
+const SndfileLibrary& loadedSndfile()
+{
+    std::string unused;
+    return *sndfileLibrary(unused);
+}
+
 struct SndfileClose
 {
-    void operator()(SNDFILE* file) const { sf_close(file); }
+    void operator()(SNDFILE* file) const { loadedSndfile().close(file); }
 };
 using SndfileHandle = std::unique_ptr<SNDFILE, SndfileClose>;
 
@@ -86,11 +93,13 @@ private:
     bool readPiece(OpenFile& file, std::int64_t from, std::int64_t samples, std::uint8_t* into)
     {
         if (file.sound) {
-            if (file.position != from && sf_seek(file.sound.get(), from, SEEK_SET) != from)
+            if (file.position != from &&
+                loadedSndfile().seek(file.sound.get(), from, SEEK_SET) != from)
                 return false;
             file.position = -1;
             m_shorts.resize(static_cast<std::size_t>(samples) * 2);
-            const sf_count_t got = sf_readf_short(file.sound.get(), m_shorts.data(), samples);
+            const sf_count_t got =
+                loadedSndfile().readfShort(file.sound.get(), m_shorts.data(), samples);
             if (got != samples)
                 return false;
             file.position = from + samples;
@@ -159,12 +168,17 @@ openRip(const std::vector<RipFile>& files,
         if (!open.fd)
             return {file.name + ": " + error};
         if (file.sound) {
+            std::string failure;
+            const SndfileLibrary* sndfile = sndfileLibrary(failure);
+            if (!sndfile)
+                return {file.name + ": " + failure};
             SF_INFO info{};
-            open.sound.reset(sf_open_fd(open.fd.get(), SFM_READ, &info, SF_FALSE));
+            open.sound.reset(sndfile->openFd(open.fd.get(), SFM_READ, &info, SF_FALSE));
             if (!open.sound)
                 return {file.name + ": " +
-                        (sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT ? "format not supported"
-                                                                         : sf_strerror(nullptr))};
+                        (sndfile->error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT
+                             ? "format not supported"
+                             : sndfile->strerror(nullptr))};
             if (const std::string fault = formatFault(info); !fault.empty())
                 return {file.name + ": " + fault};
             lengths.push_back(info.frames);

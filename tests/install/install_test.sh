@@ -83,7 +83,7 @@ deb=$(ls "$work"/package/loftbar_*.deb)
 loose=$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" {print $1, $6}')
 [[ -z "$loose" ]] || fail "package folders other than rwxr-xr-x: $loose"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 qt6-qpa-plugins libc6; do
+for needed in libqt6widgets6 qt6-qpa-plugins libsndfile1 libc6; do
   grep -q "$needed" <<<"$depends" || fail "package does not depend on $needed: $depends"
 done
 contents=$(dpkg-deb -c "$deb")
