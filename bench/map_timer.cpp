@@ -10,8 +10,9 @@
 //       window of WINDOW's program that was not viewable becomes so (hints
 //       aside); then closes that window again and waits until it is gone.
 //
-// A window belongs to a program when its id carries the program's X resource
-// base, which covers Xt, tint2 and Qt alike.
+// A window belongs to a program when its id carries the X resource base of a
+// client that had no window before the program started: that covers Xt, tint2
+// and Qt alike, and programs with more than one connection.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -221,7 +222,6 @@ int start(char** argv)
     const auto started = Clock::now();
     const pid_t pid = spawn(argv);
     const auto deadline = started + timeout;
-    XID base = 0;
     std::optional<Window> shown;
     while (!shown) {
         const auto event = watcher.nextEvent(deadline);
@@ -231,10 +231,9 @@ int start(char** argv)
         }
         if (event->type == CreateNotify) {
             const Window window = event->xcreatewindow.window;
-            const XID owner = watcher.baseOf(window);
-            if (base == 0 && !others.contains(owner))
-                base = owner;
-            if (base != 0 && owner == base)
+            // Any new client is the program's: it may open more than one
+            // connection (the bar's single-instance window has its own).
+            if (!others.contains(watcher.baseOf(window)))
                 watcher.follow(window);
         }
         if (event->type != MapNotify && event->type != CreateNotify)
