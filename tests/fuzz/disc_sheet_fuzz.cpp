@@ -19,14 +19,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& folder()
+// The data files the sheets may name, in a folder of their own that goes
+// when the program ends.
+class Folder
 {
-    static const fs::path made = [] {
+public:
+    Folder()
+    {
         std::string pattern = (fs::temp_directory_path() / "loftbar-sheet-fuzz-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             std::abort();
-        std::ofstream(fs::path(pattern) / "a.bin", std::ios::binary)
-            << std::string(20 * 2352, '\x11');
+        m_path = pattern;
+        std::ofstream(m_path / "a.bin", std::ios::binary) << std::string(20 * 2352, '\x11');
         // A WAV header for 44.1 kHz 16-bit stereo, and ten sectors of samples.
         const std::uint32_t data = 10 * 2352;
         std::string wav = "RIFF";
@@ -50,14 +54,25 @@ const fs::path& folder()
         wav += "data";
         put32(data);
         wav += std::string(data, '\x22');
-        std::ofstream(fs::path(pattern) / "a.wav", std::ios::binary) << wav;
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(folder(), ignored);
-        });
-        return fs::path(pattern);
-    }();
-    return made;
+        std::ofstream(m_path / "a.wav", std::ios::binary) << wav;
+    }
+    ~Folder()
+    {
+        std::error_code ignored;
+        fs::remove_all(m_path, ignored);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+const fs::path& folder()
+{
+    static const Folder made;
+    return made.path();
 }
 
 void checkText(const loftbar::CdText& text)
