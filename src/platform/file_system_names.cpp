@@ -196,6 +196,8 @@ private:
                 [this](const QString& folder) {
                     if (m_applicationFolders.contains(folder))
                         m_reread->start();
+                    if (m_applicationParents.contains(folder) && aMissingFolderCame())
+                        m_reread->start();
                     if (m_pathFolders.contains(folder))
                         m_rescan->start();
                 });
@@ -233,15 +235,42 @@ private:
             return;
         std::vector<std::string> folders;
         std::vector<std::string> ownFiles;
-        auto applications = m_places ? readApplications(m_places(), &folders, &ownFiles)
-                                     : std::vector<Application>();
+        const ApplicationPlaces places = m_places ? m_places() : ApplicationPlaces();
+        auto applications = readApplications(places, &folders, &ownFiles);
         rewatch(m_applicationFolders, folders);
         rewatch(m_applicationFiles, ownFiles, MaxWatchedFiles);
+        // A folder that is not there yet (no application installed for the
+        // user alone so far) is looked for when its parent changes.
+        m_missingFolders.clear();
+        std::vector<std::string> parents;
+        for (const auto& folder : places.folders) {
+            if (std::find(folders.begin(), folders.end(), folder) != folders.end())
+                continue;
+            m_missingFolders.push_back(folder);
+            const auto slash = folder.rfind('/');
+            if (slash != std::string::npos && slash > 0 && isFolder(folder.substr(0, slash)))
+                parents.push_back(folder.substr(0, slash));
+        }
+        rewatch(m_applicationParents, parents, MaxWatchedFiles);
         // A theme installed with the applications is listed anew.
         m_iconIndex.reset();
         deliver([found = m_applicationsFound, applications = std::move(applications)] {
             found(applications);
         });
+    }
+
+    static bool isFolder(const std::string& path)
+    {
+        struct stat info
+        {
+        };
+        return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    }
+
+    bool aMissingFolderCame() const
+    {
+        return std::any_of(m_missingFolders.begin(), m_missingFolders.end(),
+                           [](const std::string& folder) { return isFolder(folder); });
     }
 
     template <typename Call> void deliver(Call call)
@@ -270,6 +299,8 @@ private:
     QSet<QString> m_pathFolders;
     QSet<QString> m_applicationFolders;
     QSet<QString> m_applicationFiles;
+    QSet<QString> m_applicationParents;
+    std::vector<std::string> m_missingFolders;
 };
 
 FileSystemNames::FileSystemNames(std::string pathVariable,

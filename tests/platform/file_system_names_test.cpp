@@ -163,5 +163,25 @@ TEST_F(FileSystemNamesTest, ApplicationsReadOffTheCallerAndAgainWhenAFolderChang
     }));
 }
 
+TEST_F(FileSystemNamesTest, AnApplicationsFolderMadeLaterIsRead)
+{
+    fs::create_directories(temp.path() / "home");
+    const std::string later = folder("home/applications");
+    FileSystemNames names(folder("p"), [&] {
+        return ApplicationPlaces{{later}, "C", "", "xterm", {}};
+    });
+    std::vector<std::vector<Application>> found;
+    names.watchApplications(
+        [&](std::vector<Application> read) { found.push_back(std::move(read)); });
+    ASSERT_TRUE(processUntil([&] { return !found.empty(); }));
+    EXPECT_TRUE(found.back().empty());
+
+    fs::create_directories(later);
+    temp.write("home/applications/new.desktop",
+               "[Desktop Entry]\nType=Application\nName=New\nExec=new\n");
+    ASSERT_TRUE(processUntil([&] { return found.back().size() == 1; }));
+    EXPECT_EQ(found.back()[0].name, "New");
+}
+
 } // namespace
 } // namespace loftbar
