@@ -2,6 +2,7 @@
 #include "support/e2e_test.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 using namespace loftbar::e2e;
@@ -44,6 +45,34 @@ protected:
         return found;
     }
 };
+
+TEST_F(Menus, BoxesOfTheBarOpenCentredNotOverItsCorner)
+{
+    // The bar sits in the corner; a box it owns used to open over it.
+    showBar("[Position]\nLeft=0\ntop=0\n[Special]\nControl=no-such-settings-program\n");
+    const auto centred = [](const QRect& box) {
+        return std::abs(box.center().x() - 512) <= 12 && std::abs(box.center().y() - 384) <= 30;
+    };
+    x().pressKey("F3");
+    const auto error = x().waitForWindow({.title = std::string("Execute error")});
+    ASSERT_TRUE(error);
+    const QRect errorArea = x().windowInfo(*error)->geometry;
+    screenshot("f3-execute-error", errorArea.adjusted(-10, -30, 10, 10));
+    EXPECT_TRUE(centred(errorArea)) << errorArea.x() << "," << errorArea.y();
+    ASSERT_TRUE(x().activate(*error));
+    x().pressKey("Return");
+    ASSERT_TRUE(waitUntil([&] { return x().windows({.title = "Execute error"}).empty(); }));
+
+    // The session panel's prompt, asked with the bar active.
+    x().click(QPoint(100, 8));
+    const auto prompt = x().waitForWindow({.title = std::string("Loftbar")});
+    ASSERT_TRUE(prompt);
+    const QRect promptArea = x().windowInfo(*prompt)->geometry;
+    screenshot("session-prompt", promptArea.adjusted(-10, -30, 10, 10));
+    EXPECT_TRUE(centred(promptArea)) << promptArea.x() << "," << promptArea.y();
+    ASSERT_TRUE(x().activate(*prompt));
+    x().pressKey("alt+n");
+}
 
 TEST_F(Menus, FunctionKeyStartsTheConfiguredSettingsProgram)
 {

@@ -103,6 +103,7 @@ private slots:
     void accessKeysToggleTheBoxAndClose();
     void emptyFontList();
     void tenThousandOddNames();
+    void aLongNameEndsInAnEllipsisWithinItsColumn();
 };
 
 void FontPreviewTest::firstOpening_data()
@@ -390,6 +391,30 @@ void FontPreviewTest::tenThousandOddNames()
         preview.grid->grab();
         preview.bolist->grab();
     }
+}
+
+void FontPreviewTest::aLongNameEndsInAnEllipsisWithinItsColumn()
+{
+    const QString longName = QString(80, u'W');
+    Preview f(false, {longName, QStringLiteral("Zeta")});
+    QVERIFY(f.open());
+    const QRect cell = f.bolist->visualRect(f.bolist->model()->index(0, 0));
+    QVERIFY(f.bolist->fontMetrics().horizontalAdvance(longName) > cell.width());
+    // Not selected, so the text is dark on light.
+    f.bolist->setCurrentRow(1);
+    const QImage image = f.bolist->viewport()->grab().toImage();
+    int rightmostInk = -1;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                rightmostInk = std::max(rightmostInk, x);
+    // Cut mid-letter, the W's would run to the column's edge; an ellipsis
+    // ends short of it, on a whole character.
+    QVERIFY(rightmostInk >= 0);
+    QVERIFY2(
+        rightmostInk < cell.right() - 2,
+        qPrintable(
+            QStringLiteral("ink to %1, column ends at %2").arg(rightmostInk).arg(cell.right())));
 }
 
 int main(int argc, char** argv)
