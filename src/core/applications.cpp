@@ -1,6 +1,7 @@
 #include "core/applications.h"
 
 #include "core/desktop_exec.h"
+#include "core/run_line.h"
 #include "core/text.h"
 
 #include <algorithm>
@@ -159,7 +160,18 @@ std::optional<Application> applicationFromEntry(const DesktopEntry& entry, std::
     application.runLine = runLineFor(application.arguments);
     application.id = std::move(id);
     application.file = std::move(file);
-    application.name = entry.name;
+    // Shown in one row of the pop-up and in the edit line: control
+    // characters (a "\n" escape) are blanks there, and the line's length
+    // bounds it.
+    const auto shown = [](std::string text) {
+        for (char& c : text) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                c = ' ';
+        }
+        cutToCharacters(text, RunLineMaxLength);
+        return text;
+    };
+    application.name = shown(entry.name);
     application.genericName = entry.genericName;
     application.keywords = entry.keywords;
     application.icon = entry.icon;

@@ -75,6 +75,13 @@ TEST(ApplicationFromEntry, ArgumentsAndRunLine)
     EXPECT_FALSE(app.terminal);
 }
 
+TEST(ApplicationFromEntry, TheNameFitsOneRowAndTheLine)
+{
+    EXPECT_EQ(applicationOf("Name=Two\\nLines\tand a tab\nExec=x\n").name, "Two Lines and a tab");
+    const Application longName = applicationOf("Name=" + std::string(300, 'n') + "\nExec=x\n");
+    EXPECT_EQ(longName.name, std::string(250, 'n'));
+}
+
 TEST(ApplicationFromEntry, TerminalApplicationsRunInTheTerminal)
 {
     const Application app = applicationOf("Name=Top\nExec=htop\nTerminal=true\n", "konsole");
