@@ -415,6 +415,15 @@ void RunLineAssistTest::aClickTakesAnEntry()
     QVERIFY(!f.popupOpen());
     QVERIFY(f.starter.shellCalls.empty());
     QVERIFY(f.edit()->hasFocus());
+    // A click on an application runs it, as Enter does.
+    f.edit()->clear();
+    QTest::keyClicks(f.edit(), QStringLiteral("calc"));
+    QVERIFY(f.popupOpen());
+    const QRect first = f.popup()->visualItemRect(f.popup()->item(0));
+    QTest::mouseClick(f.popup()->viewport(), Qt::LeftButton, {}, first.center());
+    QCOMPARE(f.starter.programStarts.size(), 1u);
+    QCOMPARE(f.starter.programStarts[0].arguments.front(), "gnome-calculator");
+    QVERIFY(!f.dialog.isVisible());
 }
 
 // The PATH scan may end after the user began typing in a fresh dialog.
