@@ -26,8 +26,11 @@ using namespace std::chrono_literals;
 constexpr int QuietSpeed = 4;
 constexpr std::int64_t Rate = 44100;
 constexpr std::int64_t PerSector = CdFramesPerSector;
-// How far the clock lets an output that keeps no buffer run ahead.
-constexpr std::int64_t AheadOfTheClock = SectorsPerPeriod * PerSector;
+// An output that keeps no buffer is fed by the clock in bursts, so that the
+// thread wakes seldom: once three periods ahead of the clock, it sleeps
+// until it is one period ahead.
+constexpr std::int64_t MostAheadOfTheClock = 3 * SectorsPerPeriod * PerSector;
+constexpr std::int64_t LeastAheadOfTheClock = SectorsPerPeriod * PerSector;
 // Once all is written, an output is given this long past what it held to
 // play it out: some never say that they have (a delay stuck above zero).
 constexpr auto PlayOutGrace = 300ms;
@@ -252,9 +255,9 @@ Outcome playRun(Shared& s, AlsaOutput& out, const Shared::Command& c, std::int64
         scaleSamples(chunk.bytes, s.gain);
         const std::uint8_t* data = chunk.bytes.data() + skip * 4;
         skip = 0;
-        // Once written, this period may be at most one period ahead of the clock.
-        if (paced != true && fed + frames > AheadOfTheClock &&
-            !s.sleepUntil(began + samples(fed + frames - AheadOfTheClock, s.speed)))
+        if (paced != true &&
+            began + samples(fed + frames - MostAheadOfTheClock, s.speed) > Clock::now() &&
+            !s.sleepUntil(began + samples(fed + frames - LeastAheadOfTheClock, s.speed)))
             break;
         std::int64_t done = 0;
         AlsaOutput::Written result = AlsaOutput::Written::All;
