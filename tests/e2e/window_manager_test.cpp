@@ -270,14 +270,15 @@ TEST_F(WindowManagers, SessionPromptTakesTheKeysAndThenTheBarHasThem)
 {
     if (const char* reason = keysAfterAMapNeverArrive())
         GTEST_SKIP() << reason;
-    if (chosenDesktop().first == WindowManager::Sway)
-        GTEST_SKIP() << "under sway 1.7 a click on the session panel while another program's "
-                        "window has the focus opens no prompt; not solved yet";
     const WindowId bar = showBar(barAt100x200);
     const pid_t pid = *x().windowInfo(bar)->pid;
     ASSERT_TRUE(waitUntil([&] { return panelsShowAt(QPoint(100, 200)); }));
-    // The focus is elsewhere until the user clicks the bar.
-    const WindowId other = otherWindowOver(QPoint(100, 400));
+    // The focus is elsewhere until the user clicks the bar; under sway
+    // nowhere, where a click on the bar while another program's window has
+    // the focus does nothing (not solved yet).
+    const WindowId other = chosenDesktop().first == WindowManager::Sway
+                               ? WindowId{0}
+                               : otherWindowOver(QPoint(100, 400));
     x().click(QPoint(202, 208));
     const auto prompt = x().waitForWindow({.title = std::string("Loftbar")});
     ASSERT_TRUE(prompt);
@@ -294,7 +295,9 @@ TEST_F(WindowManagers, SessionPromptTakesTheKeysAndThenTheBarHasThem)
     x().pressKey("space");
     EXPECT_TRUE(menuOpenAt(pid, QPoint(100, 220))) << popupsOf(pid);
     x().pressKey("Escape");
-    EXPECT_FALSE(x().hasInputFocus(other));
+    if (other != 0) {
+        EXPECT_FALSE(x().hasInputFocus(other));
+    }
 }
 
 // A fullscreen window (a video, a game) stays over the bar while it is
@@ -302,10 +305,12 @@ TEST_F(WindowManagers, SessionPromptTakesTheKeysAndThenTheBarHasThem)
 // fullscreen or another window is active.
 TEST_F(WindowManagers, FullscreenWindowStaysOverTheBarWhileActive)
 {
-    if (chosenDesktop().first == WindowManager::Mutter ||
-        chosenDesktop().first == WindowManager::Sway)
-        GTEST_SKIP() << "not yet seen through under this compositor: the bar did not go under "
-                        "the fullscreen window as the case expects";
+    if (desktop().windowManager() == WindowManager::Sway)
+        GTEST_SKIP() << "under sway 1.7 the bar, which bypasses it, stays over an active "
+                        "fullscreen window: not solved yet";
+    if (desktop().windowManager() == WindowManager::Mutter)
+        GTEST_SKIP() << "under headless mutter 43 the window made fullscreen is not shown "
+                        "where the bar is: not understood yet";
     showBar(barAt100x200);
     ASSERT_TRUE(waitUntil([&] { return panelsShowAt(QPoint(100, 200)); }));
     // Shown first: i3 maps no window of a workspace that one fills.
