@@ -58,22 +58,24 @@ void WindowManagerFit::startBypassing()
 {
     m_bypassing = true;
     qApp->installEventFilter(this);
-    // The manager, seeing its window go, may focus another one after the bar
-    // took the focus back: take it once more. But not from a window mapped
-    // since, such as the program the dialog has just started.
+    // The manager, seeing its window go, may focus another one after the
+    // focus went back (the run dialog, under a box asked for from the bar):
+    // take it once more. But not from a window mapped since, such as the
+    // program the dialog has just started.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
-        if (!m_returningFocus || focus == m_bar.windowHandle())
+        if (!m_returningFocus || !m_returnTo || focus == m_returnTo)
             return;
         const std::uintptr_t active = focus ? 0 : m_manager.activeWindow();
-        if (!focus && (active == 0 || m_windowsBefore.contains(active)))
-            m_manager.focus(windowId(m_bar));
+        if (focus || active == 0 || m_windowsBefore.contains(active))
+            m_manager.focus(static_cast<std::uintptr_t>(m_returnTo->winId()));
         m_returningFocus = false;
     });
 }
 
-void WindowManagerFit::returnFocus()
+void WindowManagerFit::returnFocus(QWindow* target)
 {
-    m_manager.focus(windowId(m_bar));
+    m_returnTo = target;
+    m_manager.focus(static_cast<std::uintptr_t>(target->winId()));
     m_returningFocus = true;
     const std::vector<std::uintptr_t> windows = m_manager.managedWindows();
     m_windowsBefore = QSet<std::uintptr_t>(windows.begin(), windows.end());
@@ -82,6 +84,13 @@ void WindowManagerFit::returnFocus()
 
 bool WindowManagerFit::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_bypassing &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)) {
+        // The window the user works in, which a box shown now goes back to.
+        if (auto* window = qobject_cast<QWindow*>(watched);
+            window && !window->parent() && window->type() != Qt::Popup)
+            m_inputWindow = window;
+    }
     if (m_bypassing && watched != m_bar.windowHandle()) {
         // The program's other managed windows, dialogs and boxes.
         auto* window = qobject_cast<QWindow*>(watched);
@@ -90,6 +99,8 @@ bool WindowManagerFit::eventFilter(QObject* watched, QEvent* event)
             return false;
         if (event->type() == QEvent::Show) {
             m_shown.insert(window);
+            m_returnTargets.insert(window,
+                                   m_inputWindow ? m_inputWindow.data() : m_bar.windowHandle());
         } else if (event->type() == QEvent::Expose && window->isExposed() &&
                    m_shown.remove(window)) {
             m_focused.insert(window);
@@ -97,11 +108,15 @@ bool WindowManagerFit::eventFilter(QObject* watched, QEvent* event)
         } else if (event->type() == QEvent::Hide) {
             m_shown.remove(window);
             // As a manager passes the focus back to the window a dialog
-            // belongs to; Qt may not have seen the focus arrive yet.
+            // belongs to: the one it was asked for from, else the bar. Qt
+            // may not have seen the focus arrive yet.
+            QPointer<QWindow> target = m_returnTargets.take(window);
+            if (!target || target == window || !target->isVisible())
+                target = m_bar.windowHandle();
             const QWindow* focus = QGuiApplication::focusWindow();
             if (m_focused.remove(window) && m_bar.isVisible() &&
-                (!focus || focus == window || focus == m_bar.windowHandle()))
-                returnFocus();
+                (!focus || focus == window || focus == target))
+                returnFocus(target);
         }
         return false;
     }

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QSet>
+#include <QWindow>
 #include <cstdint>
 #include <functional>
 
 class QWidget;
-class QWindow;
 
 namespace loftbar {
 
@@ -40,7 +42,7 @@ protected:
 private:
     // Once after the first map, and whenever the manager moves the bar soon after.
     void checkPlace();
-    void returnFocus();
+    void returnFocus(QWindow* target);
     void bypass();
     void watch();
     void startBypassing();
@@ -59,6 +61,10 @@ private:
     QSet<QWindow*> m_focused;
     // The manager's windows as the bar took the focus back.
     QSet<std::uintptr_t> m_windowsBefore;
+    // Where the focus goes back to, and for each shown window where it will.
+    QPointer<QWindow> m_returnTo;
+    QPointer<QWindow> m_inputWindow;
+    QHash<QWindow*, QPointer<QWindow>> m_returnTargets;
 };
 
 } // namespace loftbar

@@ -300,6 +300,42 @@ TEST_F(WindowManagers, SessionPromptTakesTheKeysAndThenTheBarHasThem)
     }
 }
 
+// With the run dialog open, the bar still takes its keys once it has the
+// focus back after the session prompt was answered.
+TEST_F(WindowManagers, SpaceOpensTheMenuWithTheRunDialogOpen)
+{
+    if (const char* reason = keysAfterAMapNeverArrive())
+        GTEST_SKIP() << reason;
+    if (chosenDesktop().first == WindowManager::Sway)
+        GTEST_SKIP() << "under sway 1.7 a click on the session panel while another program's "
+                        "window has the focus opens no prompt; not solved yet";
+    const WindowId bar = showBar(barAt100x200);
+    const pid_t pid = *x().windowInfo(bar)->pid;
+    ASSERT_TRUE(waitUntil([&] { return panelsShowAt(QPoint(100, 200)); }));
+    x().click(QPoint(120, 208));
+    const auto dialog = x().waitForWindow(runDialogQuery);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return x().hasInputFocus(*dialog); }));
+
+    x().click(QPoint(202, 208));
+    const auto prompt = x().waitForWindow({.title = std::string("Loftbar")});
+    ASSERT_TRUE(prompt);
+    ASSERT_TRUE(waitUntil([&] { return x().hasInputFocus(*prompt); }));
+    x().pressKey("Return");
+    ASSERT_TRUE(waitUntil([&] { return x().windows({.title = "Loftbar"}).empty(); }));
+    // A manager gives the focus back to the dialog, where the user hands it
+    // to the bar; a bar going past the manager has it back at once.
+    ASSERT_TRUE(waitUntil([&] { return x().hasInputFocus(bar) || x().hasInputFocus(*dialog); }))
+        << focusReport(bar);
+    if (!x().hasInputFocus(bar)) {
+        ASSERT_TRUE(x().activate(bar)) << focusReport(bar);
+    }
+    x().pressKey("space");
+    EXPECT_TRUE(menuOpenAt(pid, QPoint(100, 220))) << popupsOf(pid);
+    screenshot("space-menu-with-the-dialog-open", QRect(0, 0, 1024, 768));
+    x().pressKey("Escape");
+}
+
 // A fullscreen window (a video, a game) stays over the bar while it is
 // active, as the managers keep it; the bar shows again once it leaves
 // fullscreen or another window is active.
