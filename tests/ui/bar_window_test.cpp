@@ -889,6 +889,9 @@ void SmallbTest::doubleClickArmsMovingAndHidesTheDialog()
     BarFixture f(settings);
     f.showActive();
     Panel* bpanel = f.panel("bpanel");
+    // The tick that shows the time also ends move mode: start right after
+    // one, two seconds before the next.
+    QTRY_COMPARE_WITH_TIMEOUT(bpanel->text(), QStringLiteral("15:04:05"), 3000);
     // Qt's event order for a double-click: press, release, double-click, release.
     QTest::mousePress(bpanel, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseRelease(bpanel, Qt::LeftButton, {}, QPoint(5, 5));
