@@ -54,7 +54,6 @@ public:
     std::uint8_t TickPhase() const { return m_tickPhase; }
     bool MoveMode() const { return m_moveMode; }
     bool Dragging() const { return m_dragging; }
-    bool ClickAllowed() const { return m_clickAllowed; }
 
 private:
     // Returns whether `Left` or `Top` changed.

@@ -36,10 +36,6 @@ constexpr int tmsfSeconds(TmsfPosition p)
 {
     return static_cast<int>(p >> 16 & 0xFF);
 }
-constexpr int tmsfFrames(TmsfPosition p)
-{
-    return static_cast<int>(p >> 24 & 0xFF);
-}
 
 // The CD commands' codes. Any other code only opens the device.
 enum class CdCommandCode : std::uint8_t

@@ -13,6 +13,7 @@
 #include "ui/screen_follower.h"
 #include "ui/session_request.h"
 #include "ui/stale_focus.h"
+#include "ui/utf8_text.h"
 #include "ui/window_class.h"
 #include "ui/window_hiding.h"
 #include "ui/window_manager_fit.h"
@@ -35,11 +36,6 @@ namespace {
 
 // The property of a user entry whose caption is empty.
 constexpr const char* EmptyCaption = "loftbarEmptyCaption";
-
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The bar is the application's window to a screen reader, named in words;
 // its X title stays "stay buttons" for scripts.

@@ -6,6 +6,7 @@
 #include "ui/fonts.h"
 #include "ui/month_calendar.h"
 #include "ui/spin_button.h"
+#include "ui/utf8_text.h"
 #include "ui/window_class.h"
 #include "ui/window_scale.h"
 
@@ -19,11 +20,6 @@
 namespace loftbar {
 
 namespace {
-
-QString fromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The substitute faces run wider than the old ones: a text that would not
 // fit its place gets the font condensed just enough to fit, rather than being

@@ -1,6 +1,7 @@
 #include "ui/font_grid.h"
 
 #include "core/font_preview.h"
+#include "ui/utf8_text.h"
 
 #include <QAbstractItemDelegate>
 #include <QHeaderView>
@@ -79,7 +80,7 @@ QVariant FontGridModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
         return {};
     const std::string_view text = m_preview.cell(index.row());
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return fromUtf8(text);
 }
 
 void FontGridModel::refresh()
@@ -142,7 +143,7 @@ const QFont& FontGrid::cellFont(int row) const
         const std::string_view name = m_preview.face(row);
         // An empty name keeps the grid's own face.
         if (!name.empty())
-            face.setFamilies({QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))});
+            face.setFamilies({fromUtf8(name)});
         face.setPixelSize(pixelSize);
         m_faces[at] = face;
         m_resolved[at] = true;

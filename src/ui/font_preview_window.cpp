@@ -5,6 +5,7 @@
 #include "ui/font_grid.h"
 #include "ui/fonts.h"
 #include "ui/sign_button.h"
+#include "ui/utf8_text.h"
 #include "ui/window_class.h"
 #include "ui/window_scale.h"
 
@@ -52,11 +53,6 @@ bool faceNameLess(const std::string& a, const std::string& b)
 {
     return QString::compare(QString::fromStdString(a), QString::fromStdString(b),
                             Qt::CaseInsensitive) < 0;
-}
-
-QString fromModel(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace
@@ -238,16 +234,16 @@ void Tfform::render()
             m_grid->scrollTo(m_grid->currentIndex());
     }
 
-    if (m_esampl->text() != fromModel(m_preview.esamplText())) {
-        m_esampl->setText(fromModel(m_preview.esamplText()));
+    if (m_esampl->text() != fromUtf8(m_preview.esamplText())) {
+        m_esampl->setText(fromUtf8(m_preview.esamplText()));
         // A reloaded sample shows from its start.
         m_esampl->setCursorPosition(0);
     }
-    m_lname->setText(fromModel(m_preview.lnameCaption()));
-    m_lsampl->setText(fromModel(m_preview.lsamplCaption()));
+    m_lname->setText(fromUtf8(m_preview.lnameCaption()));
+    m_lsampl->setText(fromUtf8(m_preview.lsamplCaption()));
     QFont sampleFont = m_lsamplFont;
     if (!m_preview.lsamplFace().empty())
-        sampleFont.setFamilies({fromModel(m_preview.lsamplFace())});
+        sampleFont.setFamilies({fromUtf8(m_preview.lsamplFace())});
     if (m_lsampl->font() != sampleFont)
         m_lsampl->setFont(sampleFont);
 }

@@ -2,20 +2,12 @@
 
 #include "core/execute_errors.h"
 #include "ui/message_box.h"
+#include "ui/utf8_text.h"
 
 #include <QApplication>
 #include <QPointer>
 
 namespace loftbar {
-
-namespace {
-
-QString fromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
 
 void showOneInstanceMessage()
 {

@@ -1,6 +1,7 @@
 #include "ui/session_request.h"
 
 #include "ui/message_boxes.h"
+#include "ui/utf8_text.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -56,11 +57,6 @@ protected:
         }
     }
 };
-
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 } // namespace
 

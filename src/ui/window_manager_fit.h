@@ -34,7 +34,6 @@ public:
     // Before the bar is first shown, at its place. `managedWanted`: the user
     // leaves the bar to the manager whatever it does.
     void prepare(bool managedWanted);
-    bool bypassing() const { return m_bypassing; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
