@@ -40,8 +40,9 @@ const auto* const desktopEnvironment = ::testing::AddGlobalTestEnvironment(
 const char* keysAfterAMapNeverArrive()
 {
     return chosenDesktop().first == WindowManager::Mutter
-               ? "headless mutter 43 focuses a window it maps (_NET_ACTIVE_WINDOW names it) but "
-                 "keeps its keyboard elsewhere: keys reach the window only once it is clicked"
+               ? "keys sent through headless mutter 43's RemoteDesktop interface never reach "
+                 "the bar's windows here, not even the focused run dialog once clicked (mutter "
+                 "names it in _NET_ACTIVE_WINDOW): not understood yet"
                : nullptr;
 }
 
