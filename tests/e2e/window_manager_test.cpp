@@ -399,10 +399,6 @@ protected:
         if (desktop().windowManager() == WindowManager::Sway)
             GTEST_SKIP() << "under sway 1.7 a click on the bar while another program's window "
                             "has the focus opens neither the run dialog nor the menu";
-        if (desktop().windowManager() == WindowManager::I3)
-            GTEST_SKIP() << "under i3, on a busy machine, the focus sometimes ends on the bar "
-                            "(which i3 does not know of) after i3 has given it to the program: "
-                            "not yet understood";
         const auto program = programDir() / "window-app";
         std::filesystem::create_directories(programDir());
         writeFile(program, "#!/bin/sh\nexec '" + std::string(E2E_PROBE_WINDOW) +
@@ -440,6 +436,10 @@ TEST_F(StartedPrograms, FromTheRunDialogGetTheFocus)
 
 TEST_F(StartedPrograms, FromTheUserMenuGetTheFocus)
 {
+    if (desktop().windowManager() == WindowManager::I3)
+        GTEST_SKIP() << "under i3 the focus ends on the bar: i3 gives it to the program (twice, "
+                        "its log says), yet the bar has it afterwards without asking for it "
+                        "after the click that opened the menu; not yet understood";
     x().click(QPoint(120, 208), 3);
     ASSERT_TRUE(menuOpenAt(m_pid, QPoint(120, 208))) << popupsOf(m_pid);
     x().pressKey("w");
