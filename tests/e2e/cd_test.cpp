@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 using namespace loftbar::e2e;
 using namespace std::chrono_literals;
@@ -62,12 +63,17 @@ TEST_F(Cd, PlaysAnImageAtTheDiscsSpeedPausesAndPlaysOnWithoutLoss)
     ASSERT_TRUE(panelShows("=", "pause CD"));
     screenshot("playing", QRect(40, 0, 130, 30));
     ASSERT_TRUE(waitUntil([&] { return outputBytes() > 0; }));
-    // Audio arrives at the disc's speed.
-    const auto began = std::chrono::steady_clock::now();
-    const std::size_t first = outputBytes();
+    // Audio arrives at the disc's speed. The file output is written in bursts
+    // a fifth of a second apart: measured from one burst's arrival to another's.
+    const auto nextBurst = [&] {
+        const std::size_t before = outputBytes();
+        EXPECT_TRUE(waitUntil([&] { return outputBytes() > before; }, 5s, 1ms));
+        return std::make_pair(outputBytes(), std::chrono::steady_clock::now());
+    };
+    const auto [first, began] = nextBurst();
     std::this_thread::sleep_for(3s);
-    const std::size_t last = outputBytes();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+    const auto [last, ended] = nextBurst();
+    const std::chrono::duration<double> took = ended - began;
     EXPECT_NEAR((last - first) / took.count(), BytesPerSecond, 0.05 * BytesPerSecond);
 
     x().click(cdpan);

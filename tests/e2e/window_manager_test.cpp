@@ -329,7 +329,10 @@ TEST_F(WindowManagers, SpaceOpensTheMenuWithTheRunDialogOpen)
     ASSERT_TRUE(waitUntil([&] { return x().hasInputFocus(bar) || x().hasInputFocus(*dialog); }))
         << focusReport(bar);
     if (!x().hasInputFocus(bar)) {
-        ASSERT_TRUE(x().activate(bar)) << focusReport(bar);
+        // A manager the bar goes past never names it active: what Space
+        // needs is the focus, which the bar may also have taken back itself.
+        x().activate(bar, std::chrono::milliseconds(0));
+        ASSERT_TRUE(waitUntil([&] { return x().hasInputFocus(bar); })) << focusReport(bar);
     }
     x().pressKey("space");
     EXPECT_TRUE(menuOpenAt(pid, QPoint(100, 220))) << popupsOf(pid);
