@@ -179,4 +179,9 @@ void FontGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
         QAbstractItemView::currentChanged(current, previous);
 }
 
+QRect FontGrid::visualRect(const QModelIndex& index) const
+{
+    return isVisible() ? QTableView::visualRect(index) : QRect();
+}
+
 } // namespace loftbar

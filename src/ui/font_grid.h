@@ -45,6 +45,9 @@ public:
     FontGridModel& gridModel() { return m_model; }
     // Row `row`'s face at 14 points on this screen; resolved once and kept.
     const QFont& cellFont(int row) const;
+    // Hidden, the grid has no cell on screen: screen readers take a cell's
+    // showing and visible states from the place the view gives it.
+    QRect visualRect(const QModelIndex& index) const override;
 
 protected:
     bool event(QEvent* event) override;

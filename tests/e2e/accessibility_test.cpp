@@ -97,6 +97,24 @@ TEST_F(Accessibility, FontPreviewControlsHaveNames)
         EXPECT_NE(tree.find(name), std::string::npos) << name << "\n" << tree;
 }
 
+TEST_F(Accessibility, TheHiddenColumnOfFacesShowsNoCell)
+{
+    launchLoftbar({.settings = "[Fonts]\nShow=0\n",
+                   .environment = {{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}}});
+    const auto bar = x().waitForWindow({.className = "Tsmalf"});
+    ASSERT_TRUE(bar && x().activate(*bar));
+    x().pressKey("F2");
+    const auto preview = x().waitForWindow({.className = "Tfform"});
+    ASSERT_TRUE(preview);
+    const std::string hidden = treeHolding("|table cell|");
+    EXPECT_EQ(hidden.find("|showing"), std::string::npos) << hidden;
+    // Sample on: the column is on screen, and so are its cells.
+    ASSERT_TRUE(x().activate(*preview));
+    x().pressKey("alt+asterisk");
+    const std::string shown = treeHolding("|showing");
+    EXPECT_NE(shown.find("|showing"), std::string::npos) << shown;
+}
+
 TEST_F(Accessibility, AMoveInTheFontListIsHeardOnceFromTheList)
 {
     launchLoftbar({.settings = "[Fonts]\nShow=1\n",

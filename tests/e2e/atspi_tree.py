@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Prints the accessible tree of one application, a line a node:
-depth|role|name|description|actions, and |selected for a selected node.
+depth|role|name|description|actions, |selected for a selected node and
+|showing for a table cell on screen.
 With --press NAME, runs the press action of the first button of that name
 instead. With --focus-events, prints "ready" and then role|name for each
 control that takes the focus, until stopped. Exits 1 when the application
@@ -19,10 +20,14 @@ def actions(node):
 
 
 def walk(node, depth, lines):
-    selected = node.getState().contains(pyatspi.STATE_SELECTED)
-    lines.append("%d|%s|%s|%s|%s%s" % (depth, node.getRoleName(), node.name or "",
-                                       node.description or "", ",".join(actions(node)),
-                                       "|selected" if selected else ""))
+    state = node.getState()
+    selected = state.contains(pyatspi.STATE_SELECTED)
+    # Whether a cell is on screen: a reader passes over the ones that are not.
+    showing = node.getRoleName() == "table cell" and state.contains(pyatspi.STATE_SHOWING)
+    lines.append("%d|%s|%s|%s|%s%s%s" % (depth, node.getRoleName(), node.name or "",
+                                         node.description or "", ",".join(actions(node)),
+                                         "|selected" if selected else "",
+                                         "|showing" if showing else ""))
     for index in range(node.childCount):
         child = node.getChildAtIndex(index)
         if child is not None:

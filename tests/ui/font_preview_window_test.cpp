@@ -2,6 +2,7 @@
 #include "ui/application.h"
 #include "ui/font_preview_window.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -104,6 +105,7 @@ private slots:
     void emptyFontList();
     void tenThousandOddNames();
     void aLongNameEndsInAnEllipsisWithinItsColumn();
+    void hiddenGridCellsAreNotOnScreenForScreenReaders();
 };
 
 void FontPreviewTest::firstOpening_data()
@@ -339,6 +341,23 @@ void FontPreviewTest::accessKeysToggleTheBoxAndClose()
     QCOMPARE(preview.bolist->width(), 181);
     QTest::keyClick(preview.bolist, Qt::Key_Plus, Qt::AltModifier);
     QTRY_VERIFY(!preview.form->isVisible());
+}
+
+void FontPreviewTest::hiddenGridCellsAreNotOnScreenForScreenReaders()
+{
+    Preview preview(false);
+    QVERIFY(preview.open());
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(preview.grid);
+    QVERIFY(grid && grid->tableInterface());
+    const auto cellInvisible = [&] {
+        QAccessibleInterface* cell = grid->tableInterface()->cellAt(0, 0);
+        return cell && cell->state().invisible;
+    };
+    QVERIFY(!preview.grid->isVisible());
+    QVERIFY(cellInvisible());
+    QTest::keyClick(preview.bolist, Qt::Key_Asterisk, Qt::AltModifier);
+    QTRY_VERIFY(preview.grid->isVisible());
+    QVERIFY(!cellInvisible());
 }
 
 void FontPreviewTest::emptyFontList()
