@@ -5,12 +5,15 @@
 #include "disc_image.h"
 #include "loftbar_e2e.h"
 #include "support/e2e_test.h"
+#include "support/sound_server.h"
 
 #include <chrono>
+#include <optional>
 
 using namespace loftbar::e2e;
 using namespace std::chrono_literals;
 using loftbar::testing_support::DiscImage;
+using loftbar::testing_support::SoundServer;
 
 namespace {
 
@@ -93,7 +96,19 @@ protected:
     }
 };
 
-TEST_F(Mpris, PlayerctlDrivesThePanelAsItsClickAndMenuDoAndReadsWhatPlays)
+// The same remote through ALSA's null output and through a PulseAudio of
+// the test's own, where the end of the disc must be heard to be told.
+enum class Output
+{
+    Null,
+    PulseAudio,
+};
+
+class MprisThrough : public Mpris, public ::testing::WithParamInterface<Output>
+{
+};
+
+TEST_P(MprisThrough, PlayerctlDrivesThePanelAsItsClickAndMenuDoAndReadsWhatPlays)
 {
     const auto discs = programDir() / "discs";
     std::filesystem::create_directories(discs);
@@ -102,7 +117,17 @@ TEST_F(Mpris, PlayerctlDrivesThePanelAsItsClickAndMenuDoAndReadsWhatPlays)
                           {true, 30 * 75, "Second", ""},
                           {true, 2 * 75, "", ""}},
                          DiscImage::Sheet::Cue, {}, {"Tones", "The Band"});
-    showBar("Device=discs/named.cue\nAudio=null\n");
+    std::optional<SoundServer> server;
+    EnvChanges environment;
+    std::string audio = "null";
+    if (GetParam() == Output::PulseAudio) {
+        server.emplace(SoundServer::Kind::PulseAudio);
+        ASSERT_EQ(server->error(), "");
+        for (const auto& [name, value] : server->clientEnvironment())
+            environment.emplace_back(name, value);
+        audio = "pulse";
+    }
+    showBar("Device=discs/named.cue\nAudio=" + audio + "\n", environment);
     ASSERT_TRUE(listed());
     expect(">", "play CD [p]", "Stopped");
 
@@ -153,6 +178,11 @@ TEST_F(Mpris, PlayerctlDrivesThePanelAsItsClickAndMenuDoAndReadsWhatPlays)
     })) << readFile(follow.stdoutPath());
     EXPECT_TRUE(panelShows("=", "pause CD [p]"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, MprisThrough, ::testing::Values(Output::Null, Output::PulseAudio),
+                         [](const ::testing::TestParamInfo<Output>& row) {
+                             return row.param == Output::Null ? "Null" : "PulseAudio";
+                         });
 
 // As other players do, media keys without a device do nothing; the bar's
 // own click still says why nothing plays.
