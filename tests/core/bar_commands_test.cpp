@@ -30,28 +30,6 @@ TEST(UserMenu, OnlyTheCommandDecidesWhetherAnEntryShows)
         EXPECT_FALSE(entries[i].visible) << i;
 }
 
-TEST(BarKeys, Table)
-{
-    const std::pair<char32_t, BarKey> table[] = {
-        {U'*', BarKey::CdEject},
-        {U'+', BarKey::CdPlay},
-        {U'<', BarKey::CdPrevious},
-        {U'>', BarKey::CdNext},
-        {U'-', BarKey::CdStop},
-        {U'p', BarKey::CdPauseToggle},
-        {U'P', BarKey::CdPauseToggle},
-        {8, BarKey::OpenCdMenu},
-        {U' ', BarKey::OpenUserMenu},
-        {13, BarKey::ShowRunDialog},
-        {10, BarKey::AskEndSession},
-        {U'q', BarKey::None},
-        {27, BarKey::None},
-        {U'\u00E4', BarKey::None},
-    };
-    for (const auto& [character, key] : table)
-        EXPECT_EQ(barKeyFor(character), key) << static_cast<unsigned>(character);
-}
-
 TEST(BarKeys, MenuOpensTwentyPixelsBelowTheBarsTop)
 {
     TBarSettings settings;

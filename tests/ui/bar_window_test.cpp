@@ -130,6 +130,8 @@ private slots:
     void heldKeyIsOnePress_data();
     void heldKeyIsOnePress();
     void repeatArrivingAsReleaseAndPressIsHeld();
+    void keysOnTheBar_data();
+    void keysOnTheBar();
     void sessionPrompts_data();
     void sessionPrompts();
     void closeRequestIsRefused();
@@ -743,6 +745,65 @@ void SmallbTest::repeatArrivingAsReleaseAndPressIsHeld()
     // A press of its own, later than the release, is one.
     send(QEvent::KeyPress, 1400);
     QVERIFY(f.runDialog.isVisible());
+}
+
+void SmallbTest::keysOnTheBar_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("effects");
+    QTest::newRow("Ctrl+Enter asks to end the session")
+        << int(Qt::Key_Return) << int(Qt::ControlModifier) << "\n"
+        << QStringList{QStringLiteral("box: Want you close Windows sesion?")};
+    QTest::newRow("Backspace opens the CD menu") << int(Qt::Key_Backspace) << int(Qt::NoModifier)
+                                                 << "\b" << QStringList{QStringLiteral("CD menu")};
+    QTest::newRow("q does nothing") << int(Qt::Key_Q) << int(Qt::NoModifier) << "q" << QStringList{};
+    QTest::newRow("Escape does nothing")
+        << int(Qt::Key_Escape) << int(Qt::NoModifier) << "\x1b" << QStringList{};
+    QTest::newRow("a umlaut does nothing") << int(Qt::Key_Adiaeresis) << int(Qt::NoModifier)
+                                           << QStringLiteral("\u00E4") << QStringList{};
+}
+
+void SmallbTest::keysOnTheBar()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(QStringList, effects);
+    BarFixture f;
+    f.showActive();
+    const std::size_t cdCalls = f.with.cd.calls.size();
+    const testing_support::BoxAnswerer boxes(QMessageBox::No);
+
+    QWidget* focused = QApplication::focusWidget();
+    QTest::simulateEvent(focused, true, key, Qt::KeyboardModifiers(modifiers), text, false);
+    QTest::simulateEvent(focused, false, key, Qt::KeyboardModifiers(modifiers), text, false);
+
+    // Everything a key on the bar can do, as the fakes and windows show it;
+    // the bar acts on the key before the event returns.
+    QStringList seen;
+    if (boxes.answered() > 0)
+        seen << QStringLiteral("box: ") + boxes.seen().text;
+    if (auto* cdMenu = f.bar.findChild<QMenu*>(QStringLiteral("pmediam")); cdMenu->isVisible())
+        seen << QStringLiteral("CD menu");
+    if (f.menu()->isVisible())
+        seen << QStringLiteral("user menu");
+    if (f.runDialog.isVisible())
+        seen << QStringLiteral("run dialog");
+    if (f.fontPreview.isVisible() || f.calendar.isVisible())
+        seen << QStringLiteral("companion window");
+    for (auto call = f.with.cd.calls.begin() + static_cast<std::ptrdiff_t>(cdCalls);
+         call != f.with.cd.calls.end(); ++call)
+        seen << QStringLiteral("CD: ") + QString::fromStdString(*call);
+    for (const auto& call : f.starter.shellCalls)
+        seen << QStringLiteral("start: ") + QString::fromStdString(call.file);
+    for (const auto& line : f.starter.directStarts)
+        seen << QStringLiteral("start: ") + QString::fromStdString(line);
+    if (!f.session.requests.empty())
+        seen << QStringLiteral("session request");
+    QCOMPARE(seen, effects);
+    f.bar.findChild<QMenu*>(QStringLiteral("pmediam"))->hide();
 }
 
 void SmallbTest::sessionPrompts_data()
