@@ -98,17 +98,17 @@ TEST_F(CalendarWindow, RefusedDateIsReportedUnderTheApplicationTitle)
         return client.topLeft() + QPoint(8 + column * 34 + 17, 32 + row * 17 + 8);
     };
     x().click(cellCentre(2, 0));
-    // Back to January of this year: the month stops there.
+    // Back to January of whatever year the calendar shows: the month stops there.
     for (int i = 0; i < 12; ++i)
         x().pressKey("shift+Up");
-    const auto today = std::chrono::year_month_day(
-        std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()));
-    const int firstColumn =
-        static_cast<int>(
-            std::chrono::weekday(std::chrono::sys_days(today.year() / std::chrono::January / 1))
-                .iso_encoding()) -
-        1;
-    x().click(cellCentre((firstColumn + 30) / 7 + 1, (firstColumn + 30) % 7));
+    // To the 31st through the grid itself, whatever weekday the month starts
+    // on: the second week's Monday, down to the last Monday (a move off the
+    // month's days stays put), then right to the last day of that week.
+    x().click(cellCentre(2, 0));
+    for (int i = 0; i < 4; ++i)
+        x().pressKey("Down");
+    for (int i = 0; i < 6; ++i)
+        x().pressKey("Right");
     // After the first tick the application title reads the free memory.
     ASSERT_TRUE(waitUntil([&] {
         const auto bar = x().windows(barQuery);
