@@ -758,7 +758,8 @@ void SmallbTest::keysOnTheBar_data()
         << QStringList{QStringLiteral("box: Want you close Windows sesion?")};
     QTest::newRow("Backspace opens the CD menu") << int(Qt::Key_Backspace) << int(Qt::NoModifier)
                                                  << "\b" << QStringList{QStringLiteral("CD menu")};
-    QTest::newRow("q does nothing") << int(Qt::Key_Q) << int(Qt::NoModifier) << "q" << QStringList{};
+    QTest::newRow("q does nothing")
+        << int(Qt::Key_Q) << int(Qt::NoModifier) << "q" << QStringList{};
     QTest::newRow("Escape does nothing")
         << int(Qt::Key_Escape) << int(Qt::NoModifier) << "\x1b" << QStringList{};
     QTest::newRow("a umlaut does nothing") << int(Qt::Key_Adiaeresis) << int(Qt::NoModifier)
