@@ -553,20 +553,65 @@ TEST_F(ProcessLauncherTest, ShellExecuteReportsAccessDeniedForFilesTheUserMayNot
     EXPECT_EQ(*program, ExecResultValue::AccessDenied);
 }
 
-TEST(ExecResultFromErrno, MapsErrorsToTheOldLoaderValues)
+std::uint16_t startProgram(PosixProcessStarter& starter, const ProgramStart& start)
+{
+    std::optional<std::uint16_t> result;
+    starter.startProgram(start, [&](std::uint16_t value) { result = value; });
+    return result.value_or(0xffff);
+}
+
+// What the kernel answers when a start meets it, seen through the result.
+TEST_F(ProcessLauncherTest, StartFailuresTheKernelReportsBecomeResultValues)
+{
+    ScopedCwd cwd(dir());
+    const auto out = dir() / "ran.out";
+    recorder("program", out);
+
+    // One argument longer than the kernel takes (E2BIG).
+    EXPECT_EQ(execute(starter, at("program"), std::string(200 * 1024, 'x')),
+              ExecResultValue::NotEnoughMemory);
+
+    // A program still open for writing (ETXTBSY).
+    const auto written = script("being-written", "exit 0\n");
+    const int writer = ::open(written.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    EXPECT_EQ(execute(starter, written.string(), ""), ExecResultValue::AccessDenied);
+    ::close(writer);
+
+    // A file with an execute bit in no format the kernel knows (ENOEXEC).
+    writeText(dir() / "unknown-format", std::string("\0\1\2\3 no format", 14),
+              fs::perms::owner_all);
+    EXPECT_EQ(execute(starter, at("unknown-format"), ""), ExecResultValue::InvalidExecutable);
+
+    // Names that cannot lead to a file: a link to itself (ELOOP), a name
+    // longer than a folder holds (ENAMETOOLONG), a folder that is a plain
+    // file (ENOTDIR).
+    fs::create_symlink(dir() / "loop", dir() / "loop");
+    EXPECT_EQ(execute(starter, at("loop"), ""), ExecResultValue::FileNotFound);
+    EXPECT_EQ(execute(starter, at(std::string(300, 'n')), ""), ExecResultValue::FileNotFound);
+    writeText(dir() / "plain.txt", "text\n", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(startProgram(starter, {{at("plain.txt/program")}, {}, {}}),
+              ExecResultValue::PathNotFound);
+
+    // The sentinel: the program itself starts, with this call's argument.
+    EXPECT_EQ(execute(starter, at("program"), "last"), ExecResultValue::Started);
+    const auto record = parseRecord(waitForFile(out));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->args, (std::vector<std::string>{"last"}));
+}
+
+// Exhaustion, a security module, a broken loader or disk: no start here can meet these.
+TEST(ExecResultFromErrno, ResourceAndSystemFailures)
 {
     const std::vector<std::pair<int, std::uint16_t>> cases = {
-        {ENOENT, ExecResultValue::FileNotFound},
-        {ENOTDIR, ExecResultValue::PathNotFound},
-        {EACCES, ExecResultValue::AccessDenied},
-        {EPERM, ExecResultValue::AccessDenied},
-        {ETXTBSY, ExecResultValue::AccessDenied},
-        {ENOMEM, ExecResultValue::NotEnoughMemory},
-        {EAGAIN, ExecResultValue::NotEnoughMemory},
-        {E2BIG, ExecResultValue::NotEnoughMemory},
-        {ENOEXEC, ExecResultValue::InvalidExecutable},
-        {ELIBBAD, ExecResultValue::InvalidExecutable},
-        {EIO, ExecResultValue::OutOfMemoryOrCorrupt},
+        {EPERM, ExecResultValue::AccessDenied},        // a mount or security module's refusal
+        {ENOMEM, ExecResultValue::NotEnoughMemory},    // the memory running out
+        {EAGAIN, ExecResultValue::NotEnoughMemory},    // the process limit reached
+        {EMFILE, ExecResultValue::NotEnoughMemory},    // the descriptor limit reached
+        {ENFILE, ExecResultValue::NotEnoughMemory},    // the system's file table full
+        {ELIBBAD, ExecResultValue::InvalidExecutable}, // a corrupt program loader
+        {ELIBACC, ExecResultValue::InvalidExecutable}, // a program loader that cannot be read
+        {EIO, ExecResultValue::OutOfMemoryOrCorrupt},  // a failing disk
     };
     for (const auto& [error, expected] : cases) {
         SCOPED_TRACE("errno " + std::to_string(error));
@@ -749,13 +794,6 @@ TEST_F(ProcessLauncherTest, ChildrenGetTheGivenEnvironmentNotTheCallersOwn)
         EXPECT_NE(environment.find("LOFTBAR_GIVEN=as started\n"), std::string::npos) << environment;
         EXPECT_EQ(environment.find("LOFTBAR_LATER"), std::string::npos) << environment;
     }
-}
-
-std::uint16_t startProgram(PosixProcessStarter& starter, const ProgramStart& start)
-{
-    std::optional<std::uint16_t> result;
-    starter.startProgram(start, [&](std::uint16_t value) { result = value; });
-    return result.value_or(0xffff);
 }
 
 // An application's start: its own words untouched, its folder, the startup
