@@ -3,6 +3,7 @@
 #include "platform/cd_playback.h"
 #include "platform/cdio_disc_source.h"
 #include "platform/disc_images.h"
+#include "platform/errno_text.h"
 #include "platform/unique_fd.h"
 
 #include <algorithm>
@@ -23,11 +24,6 @@
 namespace loftbar {
 
 namespace {
-
-std::string errnoText(const std::string& what, int error)
-{
-    return what + ": " + std::strerror(error);
-}
 
 void silentAlsa(const char*, int, const char*, int, const char*, ...) {}
 

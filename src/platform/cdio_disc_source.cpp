@@ -2,6 +2,7 @@
 
 #include "core/disc_sheet.h"
 #include "platform/disc_source.h"
+#include "platform/errno_text.h"
 
 #include <bit>
 #include <cdio/cdio.h>
@@ -22,11 +23,6 @@ namespace loftbar {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string errnoText(const std::string& what, int error)
-{
-    return what + ": " + std::strerror(error);
-}
 
 void silentCdio(cdio_log_level_t, const char[]) {}
 

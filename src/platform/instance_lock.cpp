@@ -1,5 +1,7 @@
 #include "platform/instance_lock.h"
 
+#include "platform/errno_text.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,11 +16,6 @@ namespace {
 
 // "what: reason"; `error` is read by the caller right after the failed call,
 // before building `what` can change errno.
-std::string errnoText(int error, const std::string& what)
-{
-    return what + ": " + std::strerror(error);
-}
-
 // Whether `folder` is a real folder (no symbolic link) of this user that no
 // one else may enter; otherwise why not.
 bool isPrivateFolder(const std::filesystem::path& folder, std::string& whyNot)
@@ -28,7 +25,7 @@ bool isPrivateFolder(const std::filesystem::path& folder, std::string& whyNot)
     };
     if (lstat(folder.c_str(), &info) != 0) {
         const int error = errno;
-        whyNot = errnoText(error, "cannot inspect " + folder.string());
+        whyNot = errnoText("cannot inspect " + folder.string(), error);
         return false;
     }
     if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 077) != 0) {
@@ -73,7 +70,7 @@ void InstanceLock::tryFolder(const std::filesystem::path& path)
     UniqueFd fd(open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd) {
         const int error = errno;
-        m_error = errnoText(error, "cannot open " + m_path.string());
+        m_error = errnoText("cannot open " + m_path.string(), error);
         return;
     }
     if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
@@ -81,7 +78,7 @@ void InstanceLock::tryFolder(const std::filesystem::path& path)
         if (error == EWOULDBLOCK)
             m_busy = true;
         else
-            m_error = errnoText(error, "cannot lock " + m_path.string());
+            m_error = errnoText("cannot lock " + m_path.string(), error);
         return;
     }
     m_fd = std::move(fd);
