@@ -472,7 +472,7 @@ QDBusMessage MprisService::answer(const QDBusMessage& call)
         return call.createReply();
     }
     // Seeking is not offered (CanSeek is false) and no URI is opened: these
-    // do nothing, as the specification has them do then.
+    // do nothing, as the MPRIS specification has them do then.
     static const struct
     {
         const char* name;
@@ -511,7 +511,7 @@ QDBusMessage MprisService::setProperty(const QDBusMessage& call)
     if (std::isnan(wanted))
         return invalidArgs(call, name + QStringLiteral(" is a number"));
     if (name == QLatin1String("Volume")) {
-        // Below 0 is 0, as the specification says; a gain above 1 would clip.
+        // Below 0 is 0, as the MPRIS specification says; a gain above 1 would clip.
         m_cd.setVolume(std::clamp(wanted, 0.0, 1.0));
         return call.createReply();
     }

@@ -481,7 +481,7 @@ const WrongCall wrongCalls[] = {
 
 INSTANTIATE_TEST_SUITE_P(Mpris, MprisWrongCalls, testing::ValuesIn(wrongCalls), CaseName());
 
-// Argument names are the specification's, so clients and tools show them.
+// Argument names are the MPRIS specification's, so clients and tools show them.
 TEST_F(MprisServiceTest, IntrospectionNamesTheArgumentsAsTheSpecificationDoes)
 {
     MprisService service(cd, address);
