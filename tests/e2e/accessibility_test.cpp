@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <iterator>
+#include <optional>
 #include <regex>
 
 using namespace loftbar::e2e;
@@ -36,6 +37,19 @@ protected:
             },
             30s, 200ms);
         return tree;
+    }
+
+    // The bar with the given [Fonts] settings, and its font preview opened
+    // with F2; empty when a step failed.
+    std::optional<WindowId> openFontPreview(const std::string& fonts)
+    {
+        launchLoftbar({.settings = "[Fonts]\n" + fonts,
+                       .environment = {{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}}});
+        const auto bar = x().waitForWindow({.className = "Tsmalf"});
+        if (!bar || !x().activate(*bar))
+            return std::nullopt;
+        x().pressKey("F2");
+        return x().waitForWindow({.className = "Tfform"});
     }
 };
 
@@ -84,12 +98,7 @@ TEST_F(Accessibility, PressingTheStatusPanelOpensTheRunDialog)
 
 TEST_F(Accessibility, FontPreviewControlsHaveNames)
 {
-    launchLoftbar({.settings = "[Fonts]\nShow=1\n",
-                   .environment = {{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}}});
-    const auto bar = x().waitForWindow({.className = "Tsmalf"});
-    ASSERT_TRUE(bar && x().activate(*bar));
-    x().pressKey("F2");
-    ASSERT_TRUE(x().waitForWindow({.className = "Tfform"}));
+    ASSERT_TRUE(openFontPreview("Show=1\n"));
     const std::string tree = treeHolding("|Fonts|double click to switch mode");
     for (const char* name :
          {"|list|Fonts|double click to switch mode", "|table|Font samples|", "|text|Sample text|",
@@ -99,12 +108,7 @@ TEST_F(Accessibility, FontPreviewControlsHaveNames)
 
 TEST_F(Accessibility, TheHiddenColumnOfFacesShowsNoCell)
 {
-    launchLoftbar({.settings = "[Fonts]\nShow=0\n",
-                   .environment = {{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}}});
-    const auto bar = x().waitForWindow({.className = "Tsmalf"});
-    ASSERT_TRUE(bar && x().activate(*bar));
-    x().pressKey("F2");
-    const auto preview = x().waitForWindow({.className = "Tfform"});
+    const auto preview = openFontPreview("Show=0\n");
     ASSERT_TRUE(preview);
     const std::string hidden = treeHolding("|table cell|");
     EXPECT_EQ(hidden.find("|showing"), std::string::npos) << hidden;
@@ -117,12 +121,7 @@ TEST_F(Accessibility, TheHiddenColumnOfFacesShowsNoCell)
 
 TEST_F(Accessibility, AMoveInTheFontListIsHeardOnceFromTheList)
 {
-    launchLoftbar({.settings = "[Fonts]\nShow=1\n",
-                   .environment = {{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}}});
-    const auto bar = x().waitForWindow({.className = "Tsmalf"});
-    ASSERT_TRUE(bar && x().activate(*bar));
-    x().pressKey("F2");
-    const auto preview = x().waitForWindow({.className = "Tfform"});
+    const auto preview = openFontPreview("Show=1\n");
     ASSERT_TRUE(preview);
     treeHolding("|table|Font samples|");
     auto& events = launch({"/usr/bin/python3", LOFTBAR_ATSPI_TREE, "loftbar", "--focus-events"});

@@ -1,4 +1,5 @@
 #include "platform/x11_display.h"
+#include "support/private_x_server.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -13,50 +14,7 @@
 namespace loftbar {
 namespace {
 
-// One private X server for the cases, started with -displayfd.
-class XServer
-{
-public:
-    XServer()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                   "320x240x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char digits[16] = {};
-        std::size_t length = 0;
-        while (length + 1 < sizeof digits && read(fds[0], digits + length, 1) == 1 &&
-               digits[length] != '\n')
-            ++length;
-        close(fds[0]);
-        digits[length] = '\0';
-        if (length > 0)
-            m_name = ":" + std::string(digits);
-    }
-    ~XServer()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-
-    const std::string& name() const { return m_name; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_name;
-};
+using testing_support::PrivateXServer;
 
 // Counts the errors that reach the handler in place before any trap.
 int errorsPassedOn = 0;
@@ -69,7 +27,7 @@ int countError(Display*, XErrorEvent*)
 class X11DisplayTest : public testing::Test
 {
 protected:
-    static void SetUpTestSuite() { server = new XServer; }
+    static void SetUpTestSuite() { server = new PrivateXServer; }
     static void TearDownTestSuite()
     {
         delete server;
@@ -97,13 +55,13 @@ protected:
         XMapWindow(display, gone); // an error without a reply to wait for
     }
 
-    static XServer* server;
+    static PrivateXServer* server;
     XDisplayConnection first;
     XDisplayConnection second;
     XErrorHandler previous = nullptr;
 };
 
-XServer* X11DisplayTest::server = nullptr;
+PrivateXServer* X11DisplayTest::server = nullptr;
 
 TEST_F(X11DisplayTest, TrapKeepsErrorsOfItsDisplayAndPassesOthersOn)
 {

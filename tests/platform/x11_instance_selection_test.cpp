@@ -1,4 +1,5 @@
 #include "platform/x11_instance_selection.h"
+#include "support/private_x_server.h"
 #include "support/wait.h"
 
 #include <csignal>
@@ -10,50 +11,10 @@
 namespace loftbar {
 namespace {
 
+using testing_support::PrivateXServer;
+
 using State = X11InstanceSelection::State;
 using testing_support::waitUntil;
-
-// A private X server, started with -displayfd, ended with the test.
-class PrivateXServer
-{
-public:
-    PrivateXServer()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset",
-                   "-screen", "0", "320x240x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string digits;
-        for (char c = 0; read(fds[0], &c, 1) == 1 && c != '\n';)
-            digits += c;
-        close(fds[0]);
-        if (!digits.empty())
-            m_name = ":" + digits;
-    }
-    ~PrivateXServer()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    PrivateXServer(const PrivateXServer&) = delete;
-    PrivateXServer& operator=(const PrivateXServer&) = delete;
-
-    const std::string& name() const { return m_name; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_name;
-};
 
 // What a bar started in another process finds.
 State stateInAnotherProcess(const std::string& display)
